@@ -1,0 +1,389 @@
+// The interpreter run on pages compiled from scenario text at test time.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/cp932.h"
+#include "common/trace.h"
+#include "expr/param_collection.h"
+#include "expr/sys_funcs.h"
+#include "expr/value_text.h"
+#include "scenario/call_man.h"
+#include "scenario/call_sys_vars.h"
+#include "scenario/page.h"
+#include "scenario/scenario_text.h"
+#include "stage/timer_list.h"
+#include "storage/stream.h"
+#include "storage/vr_file_manager.h"
+#include "test_util.h"
+
+namespace opal {
+namespace {
+
+class TLinesTrace : public TTraceSink {
+ public:
+  void Step(std::string_view) override {}
+  void Line(std::string_view text) override { Lines.emplace_back(text); }
+  std::vector<std::string> Lines;
+};
+
+class TTestHost : public TCallManHost {
+ public:
+  TTimerList* Events() override { return &Queue; }
+  void PostClose() override { ++Closes; }
+  TTimerList Queue;
+  int Closes = 0;
+};
+
+class CallManTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Vars.SysFuncs = &Funcs;
+    Vars.SysVarHost = &SysVars;
+    Vars.CreateSystemVars();
+    SetTrace(&Trace);
+  }
+  void TearDown() override { SetTrace(nullptr); }
+
+  // Compiles UTF-8 scenario text into a page file of the data folder.
+  void Page(const std::string& name, const std::string& utf8) {
+    TPage page;
+    page.Name = cp932::FromUtf8(name);
+    ReadPageText(cp932::FromUtf8(utf8), page);
+    TMemoryStream s;
+    page.SaveToStream(s);
+    std::string path = name;
+    for (char& c : path) c = c == '\\' ? '/' : c;
+    testing::WriteFile(Dir / path, std::string(s.Bytes().begin(), s.Bytes().end()));
+  }
+  void Start(const std::string& name) {
+    Files.SetDataFolder(Dir.Path() + "/");
+    Calls = std::make_unique<TCallMan>(Files, Vars, Run, Host);
+    CallsPtr = Calls.get();
+    Calls->StartPage(name);
+  }
+  // Frames of 15 ms, as the fixed clock gives them.
+  void Frames(int n) {
+    for (int i = 0; i < n && !Run.TerminateRequested; ++i) {
+      Run.FrameDeltaMs = 15;
+      Run.GameTimeMs += 15;
+      Calls->RunStep();
+    }
+  }
+  std::string Value(const std::string& name) {
+    const TParamCollectionItem* v = Vars.FindVar(name);
+    return v != nullptr ? DescribeValue(*v->Value) : "missing";
+  }
+
+  testing::TempDir Dir;
+  TVrFileManager Files;
+  TParamCollection Vars;
+  TSysFuncMan Funcs;
+  TRunState Run;
+  TCallMan* CallsPtr = nullptr;
+  TCallManSysVars SysVars{CallsPtr, Run};
+  TTestHost Host;
+  TLinesTrace Trace;
+  std::unique_ptr<TCallMan> Calls;
+};
+
+TEST_F(CallManTest, IfChainRunsExactlyOneBranch) {
+  for (int x = 1; x <= 4; ++x) {
+    SCOPED_TRACE(x);
+    Page("if.osb",
+         "+VarNew r ; type: int ; value: 0\n"
+         "+If x == 1\n"
+         "  +Calc r = 10\n"
+         "+Elseif x == 2\n"
+         "  +Calc r = 20\n"
+         "+Elseif x == 3\n"
+         "  +Calc r = 30\n"
+         "  +Calc r = r + 1\n"
+         "+Else\n"
+         "  +Calc r = 40\n"
+         "+Calc r = r + 100\n");
+    Vars.ResetVars();
+    Vars.Declare("x", kTagInt, 0)->SetAsInteger(x);
+    Start("if.osb");
+    Frames(1);
+    EXPECT_EQ(Value("r"), "int [] " + std::to_string(x == 3 ? 131 : x * 10 + 100));
+  }
+}
+
+TEST_F(CallManTest, BreakAndContinueInNestedLoops) {
+  // Sums i * 10 + j over i = 1..4 and j = 1..5, leaving out odd j, stopping
+  // the inner loop once j reaches 4 and the outer once i reaches 3.
+  Page("loops.osb",
+       "+VarNew sum ; type: int ; value: 0\n"
+       "+VarNew trips ; type: int ; value: 0\n"
+       "+WhileInit i = 1\n"
+       "+While i <= 4\n"
+       "  +Break i == 3\n"
+       "  +WhileInit j = 0\n"
+       "  +While TRUE\n"
+       "    +Calc j = j + 1\n"
+       "    +Continue j % 2 == 1\n"
+       "    +Calc sum = sum + i * 10 + j\n"
+       "    +Break j >= 4\n"
+       "  +WhileLoop trips = trips + 1\n"
+       "+WhileLoop i = i + 1\n"
+       "+Calc done = 1\n");
+  Vars.Declare("i", kTagInt, 0);
+  Vars.Declare("j", kTagInt, 0);
+  Vars.Declare("done", kTagInt, 0);
+  Start("loops.osb");
+  Frames(1);
+  // i = 1: j = 2, 4 -> 12 + 14; i = 2: 22 + 24; then i = 3 breaks.
+  EXPECT_EQ(Value("sum"), "int [] 72");
+  EXPECT_EQ(Value("done"), "int [] 1");
+}
+
+TEST_F(CallManTest, CallPassesArgumentsAndItsResultLandsInAnArrayElement) {
+  Page("main.osb",
+       "+Call sub.osb#2 ; result: a[2] ; arg: 6 ; arg: \"7\" ; arg: a[0]\n"
+       "+Calc after = @ParamCount\n");
+  Page("sub.osb",
+       ".result string\n"
+       "+Calc @Result = \"never\"\n"
+       "Label entry\n"
+       "+VarNew local ; type: int ; value: 1 ; scope: local\n"
+       "+Calc count = @ParamCount\n"
+       "+Calc @Result = @ParamStr[0] ++ @ParamStr[1] ++ @ParamStr[2]\n");
+  const int32_t dims[] = {4};
+  Vars.Declare("a", kTagStr, 0)->Value->SetDims(dims);
+  Vars.FindVar("a")->Value->SetStr(0, "x");
+  Vars.Declare("after", kTagInt, 0)->SetAsInteger(-1);
+  Vars.Declare("count", kTagInt, 0);
+  Start("main.osb");
+  Frames(1);
+  EXPECT_EQ(Value("a"), "str [4] \"x\", \"\", \"67x\", \"\"");
+  EXPECT_EQ(Value("count"), "int [] 3");
+  EXPECT_EQ(Value("after"), "int [] 0");  // the caller's own arguments are back (none)
+  EXPECT_EQ(Vars.FindVar("local"), nullptr) << "a local variable ends with its call";
+  EXPECT_EQ(Vars.CurrentLevel, 0);
+}
+
+TEST_F(CallManTest, ACallResultAssignsToAWholeVariableWithConversion) {
+  Page("main.osb", "+Call sub.osb ; result: n\n");
+  Page("sub.osb", ".result string\n+Calc @Result = \"42\"\n");
+  Vars.Declare("n", kTagInt, 0);
+  Start("main.osb");
+  Frames(1);
+  EXPECT_EQ(Vars.FindVar("n")->AsInteger(), 42);
+  EXPECT_EQ(Vars.FindVar("n")->Value->ValueType(), kTagInt);
+}
+
+TEST_F(CallManTest, WaitEndsOnTheFrameItsTimeRunsOut) {
+  Page("wait.osb",
+       "+Calc start = @TickCount\n"
+       "Wait 100\n"
+       "+Calc end = @TickCount\n");
+  Vars.Declare("start", kTagInt, 0);
+  Vars.Declare("end", kTagInt, 0)->SetAsInteger(-1);
+  Start("wait.osb");
+  // Frame 1 enters the wait; frame 2 only uses up its first frame; from
+  // frame 3 on each frame takes 15 ms off: 100 - 7 * 15 <= 0 on frame 9.
+  Frames(8);
+  EXPECT_EQ(Value("end"), "int [] -1");
+  Frames(1);
+  EXPECT_EQ(Value("start"), "int [] 15");
+  EXPECT_EQ(Value("end"), "int [] 135");
+}
+
+TEST_F(CallManTest, AnEventRunsAtANewLevelAndTheWaitResumesWithItsTime) {
+  Page("main.osb",
+       "+Calc log = log ++ \"a\"\n"
+       "Wait 60\n"
+       "+Calc log = log ++ \"c\"\n");
+  Page("handler.osb",
+       "+Calc count = @ParamCount\n"
+       "+Calc log = log ++ \"b\" ++ @ParamStr[0]\n"
+       "+VarNew inside ; type: int ; value: 1 ; scope: level\n");
+  Vars.Declare("log", kTagStr, 0);
+  Vars.Declare("count", kTagInt, 0);
+  Start("main.osb");
+  Frames(3);  // in the wait: 15 ms of its 60 used
+  Host.Queue.Post(nullptr, "handler.ost:", {"x"}, 113);
+  Frames(1);  // the handler runs first, then the main flow's wait goes on
+  EXPECT_EQ(Value("log"), "str [] \"abx\"");
+  EXPECT_EQ(Value("count"), "int [] 1");
+  EXPECT_TRUE(Host.Queue.Items.empty());
+  EXPECT_EQ(Vars.FindVar("inside"), nullptr);
+  Frames(1);  // 60 - 4 * 15: the wait ends, and the pass with it
+  EXPECT_EQ(Value("log"), "str [] \"abx\"");
+  Frames(1);
+  EXPECT_EQ(Value("log"), "str [] \"abxc\"");
+}
+
+// The handler runs through the very Wait the main flow is waiting in; the
+// main flow's remaining time comes back with it when the handler returns.
+TEST_F(CallManTest, AWaitInterruptedByAHandlerGetsItsStateBack) {
+  Page("main.osb",
+       "+Calc log = log ++ \"a\"\n"
+       "+Label w\n"
+       "Wait 60\n"
+       "+Calc log = log ++ \"c\"\n"
+       "+Exit TRUE\n");
+  Vars.Declare("log", kTagStr, 0);
+  Start("main.osb");
+  Frames(3);  // 30 ms left
+  Host.Queue.Post(nullptr, "main.ost:w", {}, 113);
+  Frames(5);  // the handler's own 60 ms wait
+  EXPECT_EQ(Value("log"), "str [] \"a\"");
+  Frames(1);  // the handler ends; the main wait is back at 30 and takes 15
+  EXPECT_EQ(Value("log"), "str [] \"ac\"");
+  Frames(1);  // its last 15 ms
+  EXPECT_EQ(Value("log"), "str [] \"ac\"");
+  Frames(1);
+  EXPECT_EQ(Value("log"), "str [] \"acc\"");
+}
+
+TEST_F(CallManTest, DisabledCommandsAndTheEndOfThePage) {
+  Page("main.osb",
+       "+Calc n = 1\n"
+       "!Calc n = 99\n"
+       "+Jump :skip\n"
+       "+Calc n = 50\n"
+       "Label skip\n"
+       "+Exit n == 2\n"
+       "+Calc n = n + 1\n");
+  Vars.Declare("n", kTagInt, 0);
+  Start("main.osb");
+  Frames(3);
+  EXPECT_EQ(Value("n"), "int [] 2");
+  // Parked after the end: later passes end at once, events still run.
+  Host.Queue.Post(nullptr, "main.ost:skip", {}, 1);
+  Frames(1);
+  EXPECT_EQ(Value("n"), "int [] 2");  // Exit n == 2 ended the handler
+  EXPECT_TRUE(Host.Queue.Items.empty());
+}
+
+TEST_F(CallManTest, TraceHasALinePerCommandWithTheGameClock) {
+  Page("t.osb", "+Calc a = 1\nLabel x\n");
+  Vars.Declare("a", kTagInt, 0);
+  Start("t.osb");
+  Frames(2);
+  EXPECT_EQ(Trace.Lines, (std::vector<std::string>{"0000000f : t.osb(1)", "0000000f : t.osb(2)"}));
+}
+
+TEST_F(CallManTest, TerminateStopsThePass) {
+  Page("t.osb", "+Calc a = 1\n+Terminate\n+Calc a = 2\n");
+  Vars.Declare("a", kTagInt, 0);
+  Start("t.osb");
+  Frames(5);
+  EXPECT_TRUE(Run.TerminateRequested);
+  EXPECT_EQ(Host.Closes, 1);
+  EXPECT_EQ(Value("a"), "int [] 1");
+}
+
+TEST_F(CallManTest, TheEleventhPageEvictsTheLeastRecentlyUsedButNeverTheCurrent) {
+  std::string chain;
+  for (int i = 0; i < 12; ++i) {
+    Page("p" + std::to_string(i) + ".osb",
+         i < 11 ? "+Calc visited = visited + 1\n+Jump p" + std::to_string(i + 1) + ".osb#0\n" : "Label end\n");
+  }
+  Vars.Declare("visited", kTagInt, 0);
+  Start("p0.osb");
+  Frames(1);
+  EXPECT_EQ(Value("visited"), "int [] 11");
+  // p11 is current and every page loaded once more replaces the oldest.
+  EXPECT_EQ(Calls->CurrentPage->Name, "p11.osb");
+}
+
+TEST_F(CallManTest, VarNewScopesAndThePersistentRule) {
+  Page("main.osb",
+       "+VarNew keep ; type: int ; value: 5 ; scope: persistent\n"
+       "+VarNew g ; type: string ; value: 1 + 2\n"
+       "+Call sub.osb\n"
+       "+Calc after = g\n"
+       "+VarDel g\n"
+       "+VarNew f ; type: float ; value: 7\n");
+  Page("sub.osb",
+       "+VarNew keep ; type: int ; value: 9 ; scope: persistent\n"
+       "+VarNew g ; type: string ; value: \"inner\" ; scope: local\n"
+       "+Calc seen = g\n");
+  Vars.Declare("after", kTagStr, 0);
+  Vars.Declare("seen", kTagStr, 0);
+  Start("main.osb");
+  Frames(1);
+  EXPECT_EQ(Value("keep"), "int [] 5");      // a persistent variable keeps its value
+  EXPECT_EQ(Value("seen"), "str [] \"inner\"");  // the local one, beside the global
+  EXPECT_EQ(Value("after"), "str [] \"3\"");     // the global one, untouched
+  EXPECT_EQ(Vars.FindVar("g"), nullptr);
+  EXPECT_EQ(Value("f"), "float [] 7.0");
+}
+
+TEST_F(CallManTest, VarNewWithoutANameFailsAndTheFlowGoesOn) {
+  Page("main.osb", "+VarNew \"\" ; type: int\n+Calc n = 1\n");
+  Vars.Declare("n", kTagInt, 0);
+  Start("main.osb");
+  Frames(1);
+  EXPECT_EQ(Value("n"), "int [] 1");
+}
+
+// PCReset from a handler: with all levels it restarts at the target at
+// once; without, the handler goes on and the main flow continues at the
+// target once it returns.
+TEST_F(CallManTest, PCResetBothWays) {
+  for (const bool all : {true, false}) {
+    SCOPED_TRACE(all);
+    Page("main.osb",
+         "+Calc log = log ++ \"m\"\n"
+         "Wait 1000\n"
+         "+Calc log = log ++ \"never\"\n"
+         "+Label target\n"
+         "+Calc log = log ++ \"t\"\n"
+         "+Exit TRUE\n");
+    Page("handler.osb",
+         std::string("+PCReset main.osb#3 ; all: ") + (all ? "1" : "0") + "\n"
+         "+Calc log = log ++ \"h\"\n");
+    Vars.ResetVars();
+    Vars.Declare("log", kTagStr, 0);
+    Start("main.osb");
+    Frames(2);
+    // Handlers come from objects; the interpreter never looks inside one.
+    int object = 0;
+    TOpalObject* sender = reinterpret_cast<TOpalObject*>(&object);
+    Host.Queue.Post(sender, "handler.ost", {}, 113);
+    Host.Queue.Post(sender, "handler.ost", {}, 113);  // only a full reset drops it
+    Frames(2);
+    EXPECT_EQ(Value("log"), all ? "str [] \"mt\"" : "str [] \"mhht\"");
+    EXPECT_TRUE(Host.Queue.Items.empty());
+    EXPECT_EQ(Calls->Stack.Count(), 0);
+  }
+}
+
+TEST_F(CallManTest, EndlessRecursionFailsItsDeepestCallAndUnwinds) {
+  Page("r.osb", "+Calc n = n + 1\n+Call r.osb\n");
+  Vars.Declare("n", kTagInt, 0);
+  Start("r.osb");
+  Frames(1);
+  EXPECT_EQ(Value("n"), "int [] " + std::to_string(TCallMan::kMaxCallDepth + 1));
+  EXPECT_EQ(Calls->Stack.Count(), 0);
+}
+
+TEST(SplitHandler, PageAndLabel) {
+  struct Case {
+    const char* handler;
+    const char* page;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"scene\\a.ost:top", "scene\\a.osb", "top"},
+      {"a.ost", "a.osb", ""},
+      {"a:b.ost", "a:b.osb", ""},  // a ':' before the '.' is part of the name
+      {"c:\\x.ost", "c:\\x.osb", ""},
+      {"x.ost:", "x.osb", ""},
+  };
+  for (const Case& c : cases) {
+    std::string page, label;
+    SplitHandler(c.handler, page, label);
+    EXPECT_EQ(page, c.page) << c.handler;
+    EXPECT_EQ(label, c.label) << c.handler;
+  }
+}
+
+}  // namespace
+}  // namespace opal
