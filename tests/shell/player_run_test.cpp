@@ -1,0 +1,40 @@
+// The example game built with opaltool and played headless by opalplay on
+// the fixed clock: its trace and its variables at exit are kept in
+// tests/shell/expected/ and must come out the same on every run.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_util.h"
+
+namespace opal {
+namespace {
+
+const std::string kSource = OPAL_SOURCE_DIR;
+
+testing::RunResult Play(const std::string& game, const std::string& trace, const std::string& vars) {
+  return testing::RunProgram("OPALPLAY", {"--headless", "--fixed-clock", "--frames", "400", "--trace", trace,
+                                          "--dump-vars", vars, game});
+}
+
+TEST(PlayerRun, HelloPlaysTheSameEveryTime) {
+  testing::TempDir dir;
+  const std::string game = dir / "hello";
+  const testing::RunResult built = testing::RunTool({"build", kSource + "/examples/hello", "-o", game});
+  ASSERT_EQ(built.exit_code, 0) << built.out;
+
+  const testing::RunResult first = Play(game, dir / "t1.txt", dir / "v1.txt");
+  ASSERT_EQ(first.exit_code, 0) << first.out;
+  const testing::RunResult second = Play(game, dir / "t2.txt", dir / "v2.txt");
+  ASSERT_EQ(second.exit_code, 0) << second.out;
+
+  const std::string trace = testing::ReadFile(dir / "t1.txt");
+  const std::string vars = testing::ReadFile(dir / "v1.txt");
+  EXPECT_EQ(trace, testing::ReadFile(dir / "t2.txt"));
+  EXPECT_EQ(vars, testing::ReadFile(dir / "v2.txt"));
+  EXPECT_EQ(trace, testing::ReadFile(kSource + "/tests/shell/expected/hello.trace"));
+  EXPECT_EQ(vars, testing::ReadFile(kSource + "/tests/shell/expected/hello.vars"));
+}
+
+}  // namespace
+}  // namespace opal
