@@ -92,6 +92,8 @@ void TGameRuntime::InitStage() {
   ReadMarks_ = std::make_unique<TOpalReadList>();
   Services_.History = History_.get();
   Services_.ReadMarks = ReadMarks_.get();
+  Tables_ = std::make_unique<TDBManager>();
+  Services_.Tables = Tables_.get();
   Stage_ = std::make_unique<TOpalBaseList>(Services_);
   RegisterImageComponents(*Stage_);
   RegisterMessageComponents(*Stage_);
@@ -217,6 +219,7 @@ void TGameRuntime::FreeStage() {
   History_.reset();
   Trace().Step("Bases.Free");
   Stage_.reset();
+  Tables_.reset();
   Services_ = TStageServices{};
   Trace().Step("BrioMan.Free");
   ImageCache_.reset();

@@ -8,6 +8,7 @@
 
 #include "components/brio_collection.h"
 #include "components/word_host.h"
+#include "db/db_manager.h"
 #include "film/film_motion.h"
 #include "history/history_format.h"
 #include "history/read_list.h"
@@ -126,6 +127,7 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   TPageMessageStore Messages_;
   std::unique_ptr<TOpalHistoryFormatManager> History_;
   std::unique_ptr<TOpalReadList> ReadMarks_;
+  std::unique_ptr<TDBManager> Tables_;
   std::unique_ptr<TOpalBaseList> Stage_;
   std::unique_ptr<TScreenManager> Screen_;
   std::unique_ptr<TProject> Project_;

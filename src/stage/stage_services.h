@@ -18,6 +18,7 @@ namespace opal {
 class Cursors;
 class TBrioCollection;
 class TCustomDIBX;
+class TDBManager;
 class TFontPixelManager;
 class TOpalHistoryFormatManager;
 class TOpalMessageStore;
@@ -109,6 +110,9 @@ struct TStageServices {
   TOpalHistoryFormatManager* History = nullptr;
   TOpalReadList* ReadMarks = nullptr;
   TOpalMessageStore* MessagePages = nullptr;
+  // The scripts' tables (game and status tables); without them the table
+  // functions find nothing.
+  TDBManager* Tables = nullptr;
 };
 
 }  // namespace opal
