@@ -5,6 +5,7 @@
 
 #include "common/diagnostics.h"
 #include "common/error.h"
+#include "db/db_manager.h"
 #include "expr/param_collection.h"
 #include "history/history_format.h"
 #include "scenario/call_man.h"
@@ -166,8 +167,11 @@ void TComPCReset::Execute(TCallMan& cm, TPage*& page, int32_t& index) {
 
 void TComReset::Execute(TCallMan& cm, TPage*& page, int32_t& index) {
   cm.Host.ResetWorld();
-  if (TOpalBaseList* stage = cm.Host.Stage(); stage != nullptr && stage->Services().History != nullptr)
-    stage->Services().History->ResetFormats();
+  if (TOpalBaseList* stage = cm.Host.Stage(); stage != nullptr) {
+    if (stage->Services().History != nullptr) stage->Services().History->ResetFormats();
+    // The game's tables go; the status tables stay.
+    if (stage->Services().Tables != nullptr) stage->Services().Tables->ResetTables();
+  }
   cm.Vars.ResetVars();
   page = cm.StartPage(PageName);
   index = TargetIndex;

@@ -7,12 +7,15 @@
 #include "common/trace.h"
 #include "components/image_components.h"
 #include "components/opal_mes.h"
+#include "db/db_funcs.h"
 #include "history/history_format.h"
 #include "history/read_list.h"
+#include "net/opal_http.h"
 #include "scenario/history_funcs.h"
 #include "raster/png_writer.h"
 #include "expr/param_collection.h"
 #include "scenario/messages.h"
+#include "storage/stream.h"
 
 namespace opal {
 
@@ -28,8 +31,11 @@ bool TGameRuntime::CreateProject(TFormView& form) {
   TRunState& run = form.State();
   SysVars_ = std::make_unique<TCallManSysVars>(Calls_, run);
   // The functions go with the function table, before the stage's history.
-  if (form.ParamMan()->SysFuncs != nullptr)
+  if (form.ParamMan()->SysFuncs != nullptr) {
     RegisterHistoryFuncs(*form.ParamMan()->SysFuncs, [this] { return History_.get(); });
+    RegisterDBFuncs(*form.ParamMan()->SysFuncs, [this] { return Tables_.get(); },
+                    [this](std::string_view name, std::string& text) { return ReadGameText(name, text); });
+  }
   form.ParamMan()->SysVarHost = SysVars_.get();
   if (!Project_->Create()) {
     form.StartFailed(Project_->LastError);
@@ -97,6 +103,7 @@ void TGameRuntime::InitStage() {
   Stage_ = std::make_unique<TOpalBaseList>(Services_);
   RegisterImageComponents(*Stage_);
   RegisterMessageComponents(*Stage_);
+  RegisterNetComponents(*Stage_);
 }
 
 // The screen manager comes only with a positive project size; the stage then
@@ -253,6 +260,19 @@ void TGameRuntime::FreeProject() {
 
 void TGameRuntime::TFormFiles::Load(std::string_view name, TStream& out) {
   if (Runtime_.Form_ != nullptr) Runtime_.Form_->Files().LoadToStream(out, name);
+}
+
+bool TGameRuntime::ReadGameText(std::string_view name, std::string& text) {
+  if (Form_ == nullptr || Project_ == nullptr || !Project_->EnsureAvailable(name)) return false;
+  TMemoryStream s;
+  try {
+    Form_->Files().LoadToStream(s, name);
+  } catch (const std::exception& e) {  // listed but unreadable: reported, and the table stays
+    ReportError(e.what());
+    return false;
+  }
+  text.assign(s.Bytes().begin(), s.Bytes().end());
+  return true;
 }
 
 bool TGameRuntime::EnsureAvailable(std::string_view page) {

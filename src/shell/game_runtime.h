@@ -95,6 +95,9 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   Cursors* Cursors_ = nullptr;
   TFormView* Form_ = nullptr;
   void EndLogo(TFormView& form);
+  // A game file's bytes, found through the project's lookup (the table
+  // functions' files); false when there is no such file.
+  bool ReadGameText(std::string_view name, std::string& text);
   // The stage's cursor files, from the game data once the form is known.
   class TFormFiles : public TStageFiles {
    public:
