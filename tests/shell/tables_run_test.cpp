@@ -75,7 +75,7 @@ TEST(TablesRun, ResetDropsTheGameTablesAndKeepsTheStatusTables) {
   ASSERT_EQ(built.exit_code, 0) << built.out;
 
   const testing::RunResult run = testing::RunProgram(
-      "OPALPLAY", {"--headless", "--fixed-clock", "--frames", "20", "--dump-vars", dir / "v.txt", game});
+      "OPALPLAY", {"--headless", "--fixed-clock", "--frames", "150", "--dump-vars", dir / "v.txt", game});
   ASSERT_EQ(run.exit_code, 0) << run.out;
   EXPECT_EQ(run.out.find("opalplay:"), std::string::npos) << run.out;  // nothing was reported
   EXPECT_EQ(testing::ReadFile(dir / "v.txt"), testing::ReadFile(kSource + "/tests/shell/expected/tables.vars"));
