@@ -186,13 +186,19 @@ THttpResponseReader::TState THttpResponseReader::End() {
 }
 
 std::string HttpBodyText(std::string_view body) {
-  if (body.empty()) return {};
-  std::string text;
-  const std::vector<std::string> lines = cp932::SplitLines(EucJpToShiftJis(body));
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += '\x01';
-    text += lines[i];
+  // One pass over the converted text: every line end (CR LF, CR or LF)
+  // becomes the character 1, except one that ends the text, which starts no
+  // further line.
+  std::string text = EucJpToShiftJis(body);
+  size_t out = 0;
+  bool endsInBreak = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    endsInBreak = c == '\r' || c == '\n';
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    text[out++] = endsInBreak ? '\x01' : c;
   }
+  text.resize(endsInBreak ? out - 1 : out);
   return text;
 }
 
