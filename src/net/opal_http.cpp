@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include "common/diagnostics.h"
-#include "platform/tcp_connection.h"
 #include "stage/base_list.h"
 #include "stage/property_table.h"
 
@@ -14,8 +13,8 @@ namespace opal {
 
 // What the worker and the object share; it lives as long as either holds it.
 struct THttpTransfer {
-  explicit THttpTransfer(std::string url, const THttpLimits& limits)
-      : Url(std::move(url)), Limits(limits), Connection(CreateTcpConnection()) {}
+  THttpTransfer(std::string url, const THttpLimits& limits, std::unique_ptr<TTcpConnection> connection)
+      : Url(std::move(url)), Limits(limits), Connection(std::move(connection)) {}
 
   const std::string Url;
   const THttpLimits Limits;
@@ -114,7 +113,9 @@ void TOpalHttp::SetSource(const std::string& source) {
     url = other != nullptr && other->Kind() == LT_HTTP ? static_cast<const TOpalHttp*>(other)->Body() : std::string();
   }
   Url = url;
-  Transfer_ = std::make_shared<THttpTransfer>(std::move(url), Limits);
+  std::unique_ptr<TTcpConnection> connection = Connections ? Connections() : CreateTcpConnection();
+  if (connection == nullptr) connection = CreateNullTcpConnection();
+  Transfer_ = std::make_shared<THttpTransfer>(std::move(url), Limits, std::move(connection));
   Worker_ = std::thread(RunWorker, Transfer_);
 }
 

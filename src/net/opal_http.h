@@ -17,11 +17,13 @@
 // - The document is data: nothing here evaluates it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "net/http_protocol.h"
+#include "platform/tcp_connection.h"
 #include "stage/opal_object.h"
 
 namespace opal {
@@ -56,6 +58,8 @@ class TOpalHttp : public TOpalComponent {
   std::string EndHandler;
   // Time-outs and sizes of the next request.
   THttpLimits Limits;
+  // Makes the connection of each request (the system's sockets unless set).
+  std::function<std::unique_ptr<TTcpConnection>()> Connections;
 
  private:
   std::shared_ptr<THttpTransfer> Transfer_;

@@ -162,8 +162,20 @@ class TPosixTcpConnection final : public TTcpConnection {
   std::atomic<bool> Aborted_{false};
 };
 
+class TNullTcpConnection final : public TTcpConnection {
+ public:
+  bool Connect(const std::string&, uint16_t, int32_t, std::string* error) override {
+    if (error != nullptr) *error = "there is no network in this run";
+    return false;
+  }
+  bool Send(std::string_view, int32_t) override { return false; }
+  int64_t Receive(char*, size_t, int32_t) override { return -1; }
+  void Abort() override {}
+};
+
 }  // namespace
 
 std::unique_ptr<TTcpConnection> CreateTcpConnection() { return std::make_unique<TPosixTcpConnection>(); }
+std::unique_ptr<TTcpConnection> CreateNullTcpConnection() { return std::make_unique<TNullTcpConnection>(); }
 
 }  // namespace opal

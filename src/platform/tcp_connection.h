@@ -33,5 +33,7 @@ class TTcpConnection {
 
 // The connection over the system's sockets.
 std::unique_ptr<TTcpConnection> CreateTcpConnection();
+// A connection that never connects ("no network in this run").
+std::unique_ptr<TTcpConnection> CreateNullTcpConnection();
 
 }  // namespace opal

@@ -123,7 +123,7 @@ TEST_F(TOpalHttpTest, FailuresStillEndWithAnEmptyText) {
   const TCase cases[] = {
       {"404", notFound.Url()},
       {"no HTTP reply", garbage.Url()},
-      {"refused", "http://127.0.0.1:" + std::to_string(TLoopbackServer::ClosedPort()) + "/"},
+      {"refused", "http://me:secret@127.0.0.1:" + std::to_string(TLoopbackServer::ClosedPort()) + "/"},
       {"never answers", silent.Url()},
       {"https", "https://127.0.0.1:" + std::to_string(notFound.Port()) + "/"},
       {"bad port", "http://127.0.0.1:70000/"},
@@ -136,7 +136,8 @@ TEST_F(TOpalHttpTest, FailuresStillEndWithAnEmptyText) {
     Set(h, PR_SOURCE, c.Url);
     ASSERT_TRUE(RunToEnd(h)) << c.Label;
     EXPECT_EQ(Get(h, PR_TEXT), "") << c.Label;
-    EXPECT_EQ(Reports.Messages.size(), 1u) << c.Label;  // reported once
+    ASSERT_EQ(Reports.Messages.size(), 1u) << c.Label;  // reported once
+    EXPECT_EQ(Reports.Messages[0].find("secret"), std::string::npos) << Reports.Messages[0];
     Stage.Events.Clear();
     Stage.Destroy(h);
   }
@@ -188,6 +189,18 @@ TEST_F(TOpalHttpTest, AddressFromAnotherDownload) {
   Set(c, PR_SOURCE, "!nobody");
   EXPECT_EQ(Get(c, PR_SOURCE), "");
   ASSERT_TRUE(RunToEnd(c));
+}
+
+TEST_F(TOpalHttpTest, WithoutANetworkTheDownloadEndsAtOnce) {
+  TLoopbackServer server(Reply("x"));
+  TOpalHttp* h = Make();
+  h->Connections = CreateNullTcpConnection;
+  Set(h, PR_SOURCE, server.Url());
+  ASSERT_TRUE(RunToEnd(h));
+  EXPECT_EQ(Get(h, PR_TEXT), "");
+  EXPECT_EQ(server.Connections(), 0);
+  ASSERT_EQ(Reports.Messages.size(), 1u);
+  EXPECT_NE(Reports.Messages[0].find("no network"), std::string::npos) << Reports.Messages[0];
 }
 
 TEST_F(TOpalHttpTest, BodyPastTheCapKeepsWhatArrived) {
