@@ -64,6 +64,8 @@ TFilmManager::~TFilmManager() { Clear(); }
 
 void TFilmManager::Clear() {
   Tracks_.clear();
+  Starts_.clear();
+  LastWipe = nullptr;
   Magic = kFilmMagicCinema;
   Version = kFilmLastVersion;
   StageSize = {};
@@ -160,6 +162,7 @@ void TFilmManager::Load(TStream& s, const std::string& name) {
 void TFilmManager::ResolveChains() {
   const size_t n = Tracks_.size();
   TLinkSets sets(n);
+  Starts_.clear();
   for (size_t i = 0; i < n; ++i) Tracks_[i]->Index_ = i;
   for (size_t i = 0; i < n; ++i) {
     TCustomFrameList& t = *Tracks_[i];

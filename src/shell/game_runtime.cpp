@@ -7,6 +7,7 @@
 #include "common/trace.h"
 #include "components/image_components.h"
 #include "components/opal_mes.h"
+#include "film/opal_cinema.h"
 #include "history/history_format.h"
 #include "history/read_list.h"
 #include "scenario/history_funcs.h"
@@ -97,6 +98,7 @@ void TGameRuntime::InitStage() {
   Stage_ = std::make_unique<TOpalBaseList>(Services_);
   RegisterImageComponents(*Stage_);
   RegisterMessageComponents(*Stage_);
+  RegisterFilmComponents(*Stage_);
 }
 
 // The screen manager comes only with a positive project size; the stage then
