@@ -48,7 +48,8 @@ void TComCinema::Execute(TCallMan& cm, TPage*&, int32_t& index) {
   ++index;
   TOpalObject* obj = CreateOn(cm, LT_CINEMA);
   if (obj == nullptr) return;
-  ApplyCreationProperties(*obj, CreationValues(cm));
+  // Like an image, a cinema keeps the size its film gave it unless told one.
+  ApplyCreationProperties(*obj, ImageCreationValues(*obj, CreationValues(cm)));
 }
 
 }  // namespace opal
