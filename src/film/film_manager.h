@@ -140,7 +140,11 @@ class TFilmManager {
  private:
   std::vector<std::unique_ptr<TCustomFrameList>> Tracks_;
   int32_t FilmLength_ = 0;
-  std::vector<TFilmValues> Starts_;
+  // Gathered for playback once per film (PreparePlayback): each track's
+  // start values and the wipe tracks.
+  void PreparePlayback() const;
+  mutable std::vector<TFilmValues> Starts_;
+  mutable std::vector<TCustomFrameList*> Wipes_;
   const void* LastStageWipe_ = nullptr;
 };
 

@@ -62,11 +62,18 @@ std::string TFilmManager::ObjectPrefix() const {
   return prefix;
 }
 
-const TFilmValues& TFilmManager::StartsOf(const TCustomFrameList& track) {
-  if (Starts_.size() != Tracks_.size()) {
-    Starts_.clear();
-    for (auto& t : Tracks_) Starts_.push_back(t->StartValues());
+void TFilmManager::PreparePlayback() const {
+  if (Starts_.size() == Tracks_.size()) return;
+  Starts_.clear();
+  Wipes_.clear();
+  for (auto& t : Tracks_) {
+    Starts_.push_back(t->StartValues());
+    if (t->Type() == TFilmTrackType::Wipe) Wipes_.push_back(t.get());
   }
+}
+
+const TFilmValues& TFilmManager::StartsOf(const TCustomFrameList& track) {
+  PreparePlayback();
   return Starts_[track.Index_];
 }
 
@@ -76,24 +83,20 @@ bool TFilmManager::NeedsPrivateStage() const {
 }
 
 int32_t TFilmManager::WipeParity(int64_t f) const {
+  PreparePlayback();
   int32_t n = 0;
-  for (const auto& t : Tracks_)
-    if (t->Type() == TFilmTrackType::Wipe && int64_t{t->EffectiveStart()} + t->TrackLength - 1 <= f) ++n;
+  for (const TCustomFrameList* t : Wipes_)
+    if (int64_t{t->EffectiveStart()} + t->TrackLength - 1 <= f) ++n;
   return n & 1;
 }
 
 TFilmManager::TActiveWipe TFilmManager::ActiveWipe(int64_t f) const {
+  PreparePlayback();
   TActiveWipe out;
-  for (const auto& t : Tracks_) {
-    if (t->Type() != TFilmTrackType::Wipe) continue;
-    if (t->Covers(f)) {
-      out.Track = static_cast<TWipeFrameList*>(t.get());
-    }
-  }
-  for (const auto& t : Tracks_) {
-    if (t->Type() != TFilmTrackType::Wipe || t.get() == out.Track) continue;
-    if (f >= int64_t{t->EffectiveStart()} + t->TrackLength) out.Parity ^= 1;
-  }
+  for (const TCustomFrameList* t : Wipes_)
+    if (t->Covers(f)) out.Track = static_cast<TWipeFrameList*>(t);
+  for (const TCustomFrameList* t : Wipes_)
+    if (t != out.Track && f >= int64_t{t->EffectiveStart()} + t->TrackLength) out.Parity ^= 1;
   return out;
 }
 
