@@ -85,7 +85,7 @@ bool TFilmManager::NeedsPrivateStage() const {
 int32_t TFilmManager::WipeParity(int64_t f) const {
   PreparePlayback();
   int32_t n = 0;
-  for (const TCustomFrameList* t : Wipes_)
+  for (TCustomFrameList* t : Wipes_)
     if (int64_t{t->EffectiveStart()} + t->TrackLength - 1 <= f) ++n;
   return n & 1;
 }
@@ -93,9 +93,9 @@ int32_t TFilmManager::WipeParity(int64_t f) const {
 TFilmManager::TActiveWipe TFilmManager::ActiveWipe(int64_t f) const {
   PreparePlayback();
   TActiveWipe out;
-  for (const TCustomFrameList* t : Wipes_)
+  for (TCustomFrameList* t : Wipes_)
     if (t->Covers(f)) out.Track = static_cast<TWipeFrameList*>(t);
-  for (const TCustomFrameList* t : Wipes_)
+  for (TCustomFrameList* t : Wipes_)
     if (t != out.Track && f >= int64_t{t->EffectiveStart()} + t->TrackLength) out.Parity ^= 1;
   return out;
 }
