@@ -212,6 +212,7 @@ TOpalControl* TOpalCinema::HitTest(int32_t x, int32_t y, uint32_t accepted) {
 void TOpalCinema::ReleasePixels() { Stage_->ReleasePixels(); }
 
 void TOpalCinema::RecreatePixels() {
+  if (Owner() != nullptr) Stage_->BitCount = Owner()->BitCount;  // the screen's depth may have changed
   Stage_->RecreatePixels();
   Stage_->BaseAt(0)->MarkAllDirty();
   Stage_->BaseAt(1)->MarkAllDirty();
