@@ -64,6 +64,9 @@ TFilmManager::~TFilmManager() { Clear(); }
 
 void TFilmManager::Clear() {
   Tracks_.clear();
+  Starts_.clear();
+  Wipes_.clear();
+  LastWipe = nullptr;
   Magic = kFilmMagicCinema;
   Version = kFilmLastVersion;
   StageSize = {};
@@ -81,6 +84,8 @@ TCustomFrameList* TFilmManager::Track(int32_t i) const {
 
 TCustomFrameList& TFilmManager::AddTrack(std::unique_ptr<TCustomFrameList> track) {
   Tracks_.push_back(std::move(track));
+  Starts_.clear();
+  Wipes_.clear();
   return *Tracks_.back();
 }
 
@@ -160,6 +165,8 @@ void TFilmManager::Load(TStream& s, const std::string& name) {
 void TFilmManager::ResolveChains() {
   const size_t n = Tracks_.size();
   TLinkSets sets(n);
+  Starts_.clear();
+  Wipes_.clear();
   for (size_t i = 0; i < n; ++i) Tracks_[i]->Index_ = i;
   for (size_t i = 0; i < n; ++i) {
     TCustomFrameList& t = *Tracks_[i];

@@ -12,10 +12,13 @@
 
 #include "film/film_fields.h"
 #include "film/frame_lists.h"
+#include "stage/object_ref.h"
 
 namespace opal {
 
 class TBrioCollection;
+class TOpalBaseList;
+class TOpalControl;
 class TStream;
 class TVrFileManager;
 
@@ -94,9 +97,55 @@ class TFilmManager {
   TFilmTextMeasurer* Measurer = nullptr;
   std::vector<std::string> MediaErrors;
 
+  // --- playback (film_playback.cpp) ---
+  // Shows frame `f`: every track updates itself in film order; on a
+  // private stage the wipe tracks then switch or wipe the stage's bases.
+  void SetFrame(int32_t f);
+  // After loading, on a private stage: the stage takes the film's size and
+  // background colour; then every sound track makes its sound object.
+  void Bind();
+  // A wipe track, or a track on the other base, wants a stage of its own.
+  bool NeedsPrivateStage() const;
+  // Sound tracks may play (false pauses every sound object).
+  void SetSoundActive(bool b);
+  void SetPaused(bool b);
+  // The number of wipe tracks whose last frame is at or before `f`, mod 2.
+  int32_t WipeParity(int64_t f) const;
+  struct TActiveWipe {
+    TWipeFrameList* Track = nullptr;
+    int32_t Parity = 0;
+  };
+  // The (last in film order) wipe track covering `f`, and the parity of
+  // the other wipe tracks `f` has passed.
+  TActiveWipe ActiveWipe(int64_t f) const;
+  // The name prefix of the objects the tracks make: "\001", or with an
+  // owner "\001" + its name + "\001".
+  std::string ObjectPrefix() const;
+  // The start values of a track, gathered once per film.
+  const TFilmValues& StartsOf(const TCustomFrameList& track);
+
+  int32_t CurrentFrame = 0;
+  const TWipeFrameList* LastWipe = nullptr;
+  bool SoundActive = true;
+  bool Paused = false;
+  int32_t Volume = 1000;
+  // Main-stage binding: the control that owns the film's objects.
+  TObjectRef<TOpalControl> OwnerObject;
+  // Where visual objects are made (a private stage, or the owner's stage),
+  // and where sound objects are made (the main stage in every binding).
+  TOpalBaseList* TargetStage = nullptr;
+  TOpalBaseList* SoundStage = nullptr;
+  bool MotionMode = false;
+
  private:
   std::vector<std::unique_ptr<TCustomFrameList>> Tracks_;
   int32_t FilmLength_ = 0;
+  // Gathered for playback once per film (PreparePlayback): each track's
+  // start values and the wipe tracks.
+  void PreparePlayback() const;
+  mutable std::vector<TFilmValues> Starts_;
+  mutable std::vector<TCustomFrameList*> Wipes_;
+  const void* LastStageWipe_ = nullptr;
 };
 
 // The fields whose values writing `film` as `version` loses, one line each

@@ -398,7 +398,10 @@ void TSoundFrameList::RecordFields(TFilmFieldVisitor& v) {
   v.U8("PanMode", PanMode);
 }
 
-void TSoundFrameList::LoadMedia() { SingleFrame(Film().StageSize.X, Film().StageSize.Y); }
+void TSoundFrameList::LoadMedia() {
+  SingleFrame(Film().StageSize.X, Film().StageSize.Y);
+  DeleteObject();
+}
 
 std::string TSoundFrameList::ResolvedName() const { return Film().ResolveName(FileName); }
 

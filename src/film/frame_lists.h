@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "film/film_fields.h"
+#include "stage/object_ref.h"
 
 namespace opal {
 
 class TFilmManager;
+class TOpalControl;
+class TOpalObject;
 struct TBrioItem;
 struct TBrioItemFrame;
 
@@ -34,7 +37,8 @@ int32_t FilmFramesOfMs(int64_t ms);
 class TCustomFrameList {
  public:
   explicit TCustomFrameList(TFilmManager& film) : Film_(film) {}
-  virtual ~TCustomFrameList() = default;
+  // Deletes the object the track made, when it is still on its stage.
+  virtual ~TCustomFrameList();
   TCustomFrameList(const TCustomFrameList&) = delete;
   TCustomFrameList& operator=(const TCustomFrameList&) = delete;
 
@@ -45,6 +49,19 @@ class TCustomFrameList {
   virtual void AfterRead(int32_t /*version*/) {}
   // Builds the frames from the track's media (see each class).
   virtual void LoadMedia() {}
+
+  // --- playback on a stage (film_playback.cpp) ---
+  // The object kind a visual track shows itself with (LT_IMAGES, LT_BOX,
+  // ...), LT_NONE for wipe and sound tracks.
+  virtual uint8_t ObjectKind() const;
+  // The track's update for frame `f` of the film's stage bindings: a visual
+  // track makes its object on the film's target stage when its range
+  // begins, sets it to the frame and deletes it when the range is left.
+  virtual void Play(int64_t f);
+  // The object the track made; none until shown, and none again once it is
+  // deleted by the track, a script or the stage.
+  TObjectRef<TOpalObject> Object;
+  void DeleteObject();
 
   // Set by the film after loading (TFilmManager::ResolveChains): the linked
   // track (none for an index outside the film or a link that would close a
@@ -214,6 +231,10 @@ class TWipeFrameList : public TCustomFrameList {
   // second stays, any other is prefixed with the film's folder.
   std::string ResolvedMaskFile() const;
 
+  uint8_t ObjectKind() const override;
+  // The film's SetFrame runs wipes; the track's own update does nothing.
+  void Play(int64_t) override {}
+
   uint8_t WipeKind = 1;
   std::string MaskFile;
   int32_t WipeParam0 = 0, WipeParam1 = 0;
@@ -227,9 +248,20 @@ class TSoundFrameList : public TCustomFrameList {
  public:
   explicit TSoundFrameList(TFilmManager& film);
   TFilmTrackType Type() const override { return TFilmTrackType::Sound; }
-  // The one frame answers the film's picture size.
+  // The one frame answers the film's picture size; the sound object is
+  // dropped so that the next use opens the file again.
   void LoadMedia() override;
   std::string ResolvedName() const;
+  uint8_t ObjectKind() const override;
+  // Volume, pan and position of the chain's sound object for frame `f`.
+  void Play(int64_t f) override;
+  // The chain's sound object (the first track's), made on the film's main
+  // stage when missing; none while the stage has no sound class.
+  TOpalObject* Sound();
+  // The first track of this track's chain.
+  TSoundFrameList& ChainFirst();
+
+  int64_t LastSeenFrame = -1;
 
   std::string FileName;
   int32_t VolumeStart = 1000, VolumeEnd = 1000;
@@ -238,6 +270,13 @@ class TSoundFrameList : public TCustomFrameList {
 
  protected:
   void RecordFields(TFilmFieldVisitor& v) override;
+
+  // What the track does to its sound object through the sound class's own
+  // operations (play state 0..3, restart). These do nothing until the
+  // sound class joins the film (see film_sound_ops.cpp).
+  virtual uint8_t SoundPlayState(TOpalObject& sound);
+  virtual void SetSoundPlayState(TOpalObject& sound, uint8_t state);
+  virtual void ReplaySound(TOpalObject& sound);
 };
 
 class TParticleFrameList : public TRectFrameList {

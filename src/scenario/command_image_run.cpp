@@ -1,6 +1,7 @@
 // What the image-creating commands do when run: like BoxNew, they create
 // the object by its kind and apply their property expressions in the
 // creation order; images take the PR_DELAY expression as their extra wait.
+// Cinema makes a film player the same way.
 #include "components/custom_images.h"
 #include "components/image_components.h"
 #include "scenario/call_man.h"
@@ -41,6 +42,14 @@ void TComTileNew::Execute(TCallMan& cm, TPage*&, int32_t& index) {
   TOpalObject* obj = CreateOn(cm, LT_TILE);
   if (obj == nullptr) return;
   ApplyCreationProperties(*obj, CreationValues(cm));
+}
+
+void TComCinema::Execute(TCallMan& cm, TPage*&, int32_t& index) {
+  ++index;
+  TOpalObject* obj = CreateOn(cm, LT_CINEMA);
+  if (obj == nullptr) return;
+  // Like an image, a cinema keeps the size its film gave it unless told one.
+  ApplyCreationProperties(*obj, ImageCreationValues(*obj, CreationValues(cm)));
 }
 
 }  // namespace opal

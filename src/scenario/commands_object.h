@@ -95,7 +95,11 @@ class TComMesNew final : public TComControlOf<10> {
   void Execute(TCallMan& cm, TPage*& page, int32_t& index);
 };
 class TComMovie final : public TComControlOf<12> { using TComControlOf::TComControlOf; };
-class TComCinema final : public TComControlOf<23> { using TComControlOf::TComControlOf; };
+class TComCinema final : public TComControlOf<23> {
+ public:
+  using TComControlOf::TComControlOf;
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
+};
 class TComCaption final : public TComControlOf<24> { using TComControlOf::TComControlOf; };
 class TComMenu final : public TComControlOf<25> { using TComControlOf::TComControlOf; };
 class TComBtnNew final : public TComControlOf<30> { using TComControlOf::TComControlOf; };

@@ -8,6 +8,7 @@
 #include "components/image_components.h"
 #include "components/opal_mes.h"
 #include "db/db_funcs.h"
+#include "film/opal_cinema.h"
 #include "history/history_format.h"
 #include "history/read_list.h"
 #include "net/opal_http.h"
@@ -104,6 +105,7 @@ void TGameRuntime::InitStage() {
   RegisterImageComponents(*Stage_);
   RegisterMessageComponents(*Stage_);
   RegisterNetComponents(*Stage_);
+  RegisterFilmComponents(*Stage_);
 }
 
 // The screen manager comes only with a positive project size; the stage then

@@ -109,7 +109,6 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   };
   int LogoSourceIndex_ = -1;
   uint64_t LogoId_ = 0;
-  uint32_t LogoStartMs_ = 0;
   // Declared before the stage: the stage's images release into it.
   std::unique_ptr<TBrioCollection> ImageCache_;
   // The program's glyph cache and what the text engines ask of the game.

@@ -1,9 +1,9 @@
-// The start-up logo: a still picture of ours from the MADEWITH archive that
-// the build links into the player, shown centred for a second before the
-// project runs. A left click, Space or Enter ends it at once. The steps are
-// those of the logo film: the first frame registers the archive and makes
-// the object; a later frame that finds the object gone ends the logo and
-// removes the archive again.
+// The start-up logo: a film of ours from the MADEWITH archive that the build
+// links into the player, played once by a cinema centred on the active base
+// before the project runs. The cinema deletes itself at the film's end; a
+// left click, Space or Enter deletes it at once. The first frame registers
+// the archive and makes the cinema; a later frame that finds it gone ends
+// the logo and removes the archive again.
 #include "shell/game_runtime.h"
 
 #include "stage/opal_base.h"
@@ -14,8 +14,7 @@ namespace opal {
 
 namespace {
 
-constexpr const char* kLogoPicture = "MadeWithOpal\\logo.bri";
-constexpr uint32_t kLogoMs = 1000;
+constexpr const char* kLogoFilm = "MadeWithOpal\\logo.ocm";
 constexpr int32_t kSpace = 32, kEnter = 13;
 
 const auto Int = &TPropValue::OfInt;
@@ -25,20 +24,21 @@ const auto Int = &TPropValue::OfInt;
 bool TGameRuntime::HasLogo() { return TResourceModule::Executable().Find("MADEWITH", "DATA") != nullptr; }
 
 void TGameRuntime::RunLogo(TFormView& form) {
-  TRunState& run = form.State();
   if (Stage_ == nullptr || !HasLogo()) {
     form.LogoDone = true;
     return;
   }
   if (LogoSourceIndex_ < 0) {
     LogoSourceIndex_ = form.Files().AddResourceArchive(TResourceModule::Executable(), "MADEWITH", "DATA");
-    TOpalObject* logo = Stage_->CreateByKind(LT_IMAGES);
+    TOpalObject* logo = Stage_->CreateByKind(LT_CINEMA);
     if (logo == nullptr) {
       EndLogo(form);
       return;
     }
     logo->SetParent(Stage_->ActiveBase());
-    logo->SetProperty(PR_SOURCE, TPropValue::OfStr(kLogoPicture));
+    logo->SetProperty(PR_REPEAT, Int(0));
+    logo->SetProperty(PR_AUTOSCRAP, Int(1));
+    logo->SetProperty(PR_SOURCE, TPropValue::OfStr(kLogoFilm));
     TPropValue w, h;
     logo->GetProperty(PR_WIDTH, w);
     logo->GetProperty(PR_HEIGHT, h);
@@ -46,7 +46,6 @@ void TGameRuntime::RunLogo(TFormView& form) {
     logo->SetProperty(PR_TOP, Int((Stage_->Height() - h.Int) / 2));
     logo->SetProperty(PR_VISIBLE, Int(1));
     LogoId_ = logo->Id();
-    LogoStartMs_ = run.GameTimeMs;
     return;
   }
   TOpalObject* logo = Stage_->ById(LogoId_);
@@ -57,7 +56,7 @@ void TGameRuntime::RunLogo(TFormView& form) {
   const TMouseState& mouse = Stage_->ActiveBase()->Mouse;
   const bool skipped = mouse.LeftNow || Stage_->Keys.PressedSincePreviousStep(kSpace) ||
                        Stage_->Keys.PressedSincePreviousStep(kEnter);
-  if (skipped || run.GameTimeMs - LogoStartMs_ >= kLogoMs) Stage_->DeleteObject(logo);
+  if (skipped) Stage_->DeleteObject(logo);
 }
 
 void TGameRuntime::EndLogo(TFormView& form) {

@@ -67,6 +67,7 @@ class TOpalBaseList : public TOpalComponent {
   // stage (or a registration call of their library) fills the table.
   using TKindFactory = TOpalObject* (*)(TOpalBaseList& stage);
   void SetKindFactory(uint8_t kind, TKindFactory factory) { Factories_[kind & 0x7F] = factory; }
+  TKindFactory KindFactory(uint8_t kind) const { return Factories_[kind & 0x7F]; }
   const std::vector<std::unique_ptr<TOpalObject>>& Objects() const { return Objects_; }
   // The registered object of this id, or none once it is destroyed.
   TOpalObject* ById(uint64_t id) const;
