@@ -42,6 +42,13 @@ TSysFuncHost& HostOf(const THostFn& host) {
   return h != nullptr ? *h : EmptyHost();
 }
 
+// A name the player may look up: a safe game name, or a "mem:" or "save:"
+// name, which only the virtual file system knows.
+bool IsLookupName(std::string_view name) {
+  if (cp932::StartsWithText(name, "mem:") || cp932::StartsWithText(name, "save:")) return true;
+  return TDiskPath::IsSafeName(name);
+}
+
 // An address the desktop may open: http://, https:// or ftp:// and then
 // printable ASCII without spaces.
 bool IsOpenableAddress(std::string_view s) {
@@ -192,7 +199,7 @@ void OpenUrl(TSysFuncHost& host, TSysFuncCall& c) {
 void LoadTextFile(TSysFuncHost& host, TSysFuncCall& c) {
   ResultFlag(c, false);
   const std::string name = StrArg(c, 1);
-  if (!TDiskPath::IsSafeName(name)) return;
+  if (!IsLookupName(name)) return;
   const std::optional<std::string> text = host.ReadGameFile(name);
   if (!text) return;
   const std::vector<std::string> lines = cp932::SplitLines(*text);
@@ -277,7 +284,7 @@ void RegisterHostFuncs(TSysFuncMan& funcs, THostFn host) {
   reg(154, [](TSysFuncHost& h, TSysFuncCall& c) { ResultFlag(c, h.InCabinet(StrArg(c, 0))); });
   reg(71, [](TSysFuncHost& h, TSysFuncCall& c) {
     const std::string name = StrArg(c, 0);
-    ResultFlag(c, TDiskPath::IsSafeName(name) && h.FileExists(name));
+    ResultFlag(c, IsLookupName(name) && h.FileExists(name));
   });
   reg(72, LoadTextFile);
   // The desktop's wallpaper is no game's to change: refused, nothing written.
