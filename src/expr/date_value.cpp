@@ -1,6 +1,11 @@
 #include "expr/date_value.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <string>
 
 namespace opal {
 
@@ -10,6 +15,7 @@ namespace {
 constexpr int64_t kDateDelta = 693594;
 constexpr int64_t kMsPerDay = 86400000;
 constexpr int64_t kLastDay = 2958465;  // 9999-12-31
+constexpr Extended kMsPerDayValue = 86400000;
 
 bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 int DaysInMonth(int64_t y, int m) {
@@ -76,6 +82,35 @@ std::optional<TDateParts> DecodeDateValue(Extended value) {
   p.MSec = static_cast<int32_t>(ms % 1000);
   p.Week = static_cast<int32_t>((days + kDateDelta) % 7 + 1);
   return p;
+}
+
+}  // namespace opal
+
+namespace opal {
+
+Extended TCalendar::Now(uint32_t gameMs) const {
+  if (Fixed_) return Start_ + static_cast<Extended>(gameMs) / kMsPerDayValue;
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto days = EncodeDays(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday).value_or(0);
+  const auto time = EncodeDayTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int32_t>(ms));
+  return days + time.value_or(0);
+}
+
+std::optional<Extended> ParseCalendarDate(std::string_view text) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  char tail = 0;
+  const std::string copy(text);
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
+    return std::nullopt;
+  if (std::sscanf(copy.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) return std::nullopt;
+  const auto days = EncodeDays(y, mo, d);
+  const auto time = EncodeDayTime(h, mi, s);
+  if (!days || !time) return std::nullopt;
+  return *days + *time;
 }
 
 }  // namespace opal
