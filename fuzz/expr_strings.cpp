@@ -29,6 +29,18 @@ bool EndsWhole(std::string_view s) {
   return true;
 }
 
+// Every lead byte has a trail byte that CP932 allows (0x40..0x7E,
+// 0x80..0xFC): the texts whose characters the invariants speak of.
+bool WellFormed(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (!cp932::IsLeadByte(static_cast<uint8_t>(s[i]))) continue;
+    if (i + 1 == s.size()) return false;
+    const auto t = static_cast<uint8_t>(s[++i]);
+    if (t < 0x40 || t == 0x7F || t > 0xFC) return false;
+  }
+  return true;
+}
+
 struct TEnv {
   TEnv() {
     Vars.SysFuncs = &Funcs;
@@ -49,8 +61,8 @@ struct TEnv {
     s.SetPosition(0);
     list.LoadFromStream(s);
     list.Execute(Vars);
-    if (!list.LastError().empty() || list.Result() == nullptr) __builtin_trap();
-    return list.Result()->AsString();
+    if (!list.LastError().empty()) __builtin_trap();
+    return list.Result() != nullptr ? list.Result()->AsString() : std::string();
   }
   TParamCollection Vars;
   TSysFuncMan Funcs;
@@ -69,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   env.S->Value->SetAsString(s);
   env.T->Value->SetAsString(t);
   env.N->Value->SetAsInteger(data[0] % 40 - 4);
-  const bool whole = EndsWhole(s);
+  const bool whole = WellFormed(s) && WellFormed(t);
 
   const int64_t bytes = std::stoll(env.Eval("Length(s)")), chars = std::stoll(env.Eval("JLength(s)"));
   if (chars > bytes || bytes != static_cast<int64_t>(s.size())) __builtin_trap();

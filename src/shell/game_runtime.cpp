@@ -1,5 +1,6 @@
 #include "shell/game_runtime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -299,10 +300,26 @@ const TDateParts& TGameRuntime::DateSnapshot() {
   return DateParts_;
 }
 
+// The installed faces, sorted, CR LF between them; vertical faces ("@…")
+// are left out, and a Japanese system lists only faces that cover Japanese.
+std::string TGameRuntime::FontList(bool fixedOnly) {
+  if (FontBackend_ == nullptr) return {};
+  const bool japanese = Form_ != nullptr && Form_->JapaneseSystem;
+  std::vector<std::string> names = fixedOnly ? FontBackend_->FixedFaceNames(japanese) : FontBackend_->FaceNames(japanese);
+  std::sort(names.begin(), names.end());
+  std::string text;
+  for (const std::string& n : names) {
+    if (n.empty() || n[0] == '@') continue;
+    if (!text.empty()) text += "\r\n";
+    text += n;
+  }
+  return text;
+}
+
 bool TGameRuntime::ReadSysVar(uint8_t id, TSysValue& out) {
   constexpr uint8_t kSysScrWidth = 12, kSysScrHeight = 13, kSysPCTickCount = 15, kSysUpdateCount = 16;
   constexpr uint8_t kSysYear = 17, kSysMonth = 18, kSysDay = 19, kSysWeek = 20, kSysHour = 21, kSysMin = 22,
-                    kSysSec = 23;
+                    kSysSec = 23, kSysFonts = 24, kSysFixedFonts = 25;
   switch (id) {
     case kSysScrWidth: out.Int = Project_ != nullptr ? Project_->Width : 0; return true;
     case kSysScrHeight: out.Int = Project_ != nullptr ? Project_->Height : 0; return true;
@@ -325,6 +342,8 @@ bool TGameRuntime::ReadSysVar(uint8_t id, TSysValue& out) {
     case kSysHour: out.Int = DateSnapshot().Hour; return true;
     case kSysMin: out.Int = DateSnapshot().Min; return true;
     case kSysSec: out.Int = DateSnapshot().Sec; return true;
+    case kSysFonts:
+    case kSysFixedFonts: out.Str = FontList(id == kSysFixedFonts); return true;
     case kSysFullScr: out.Flag = Screen_ != nullptr && Screen_->FullScreenActive; return true;
     case kSysCGDither: out.Flag = ImageCache_ != nullptr && ImageCache_->DepthMode() != 0; return true;
     case kSysDisplayModeCount: out.Int = Screen_ != nullptr ? Screen_->ModeCount() : 0; return true;

@@ -144,6 +144,7 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   // The system functions' generator and what they ask of the player.
   TRandomGenerator Random_;
   const TDateParts& DateSnapshot();
+  std::string FontList(bool fixedOnly);
   TDateParts DateParts_;
   uint32_t DateTick_ = 0;
   bool HaveDate_ = false;
