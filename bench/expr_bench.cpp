@@ -1,6 +1,6 @@
 // Evaluation speed of compiled expressions, ns per expression, with 50 and
-// 10,000 variables in the table. bench/lua/expr.lua runs the same four
-// loops in Lua for comparison.
+// 10,000 variables in the table, and of four string functions of the
+// library. bench/lua/expr.lua runs the same loops in Lua for comparison.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "expr/opal_parser.h"
 #include "expr/param_collection.h"
 #include "expr/sys_funcs.h"
+#include "expr/sys_library.h"
 #include "expr/sys_vars.h"
 #include "storage/stream.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 using namespace opal;
 
-// A stand-in for IntToStr (the system functions come later).
-void BenchIntToStr(TSysFuncCall& call) { call.Target.Value->SetAsString(conv::IntToStr(call.Arg(0).AsInteger())); }
 
 // Filler names spread over the hash buckets, as real games' names do, so
 // the benchmarked names share their buckets with some of them.
@@ -30,10 +29,12 @@ std::string FillerName(int k) {
 struct TBenchEnv {
   explicit TBenchEnv(int variables) {
     vars.SysFuncs = &funcs;
-    funcs.Register(0, BenchIntToStr);
+    RegisterSysLibrary(funcs, {});
     vars.CreateSystemVars();
     for (const char* name : {"i", "a", "b", "c", "d", "x", "n", "k"}) vars.Declare(name, kTagInt, kScopeGlobal);
     vars.Declare("s", kTagStr, kScopeGlobal);
+    vars.Declare("t", kTagStr, kScopeGlobal)->Value->SetAsString("the quick brown fox jumps over the lazy dog");
+    vars.Declare("p", kTagInt, kScopeGlobal);
     const int32_t dims[] = {100};
     vars.Declare("arr", kTagInt, kScopeGlobal)->Value->SetDims(dims);
     vars.FindVar("a")->Value->SetAsInteger(3);
@@ -68,9 +69,20 @@ void BM_Arithmetic(benchmark::State& state) { Run(state, "x = (a + b) * c - d / 
 void BM_ConcatCall(benchmark::State& state) { Run(state, "s = \"abc\" ++ IntToStr(n)"); }
 void BM_ElementUpdate(benchmark::State& state) { Run(state, "arr[k] = arr[k] + 1"); }
 
+// The library's string functions against string.sub, string.find,
+// string.format and string.gsub.
+void BM_Copy(benchmark::State& state) { Run(state, "s = Copy(t, 5, 11)"); }
+void BM_Pos(benchmark::State& state) { Run(state, "p = Pos(\"lazy\", t)"); }
+void BM_IntToStr(benchmark::State& state) { Run(state, "s = IntToStr(n, 8)"); }
+void BM_StringReplace(benchmark::State& state) { Run(state, "s = StringReplace(t, \"o\", \"0\", TRUE)"); }
+
 BENCHMARK(BM_Increment)->Arg(50)->Arg(10000);
 BENCHMARK(BM_Arithmetic)->Arg(50)->Arg(10000);
 BENCHMARK(BM_ConcatCall)->Arg(50)->Arg(10000);
 BENCHMARK(BM_ElementUpdate)->Arg(50)->Arg(10000);
+BENCHMARK(BM_Copy)->Arg(50);
+BENCHMARK(BM_Pos)->Arg(50);
+BENCHMARK(BM_IntToStr)->Arg(50);
+BENCHMARK(BM_StringReplace)->Arg(50);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "platform/ui_font.h"
 #include "raster/dibx.h"
 #include "raster/png_writer.h"
+#include "expr/date_value.h"
 #include "shell/config_dialog.h"
 #include "shell/form_config.h"
 #include "shell/form_view.h"
@@ -53,6 +55,7 @@ void Usage(FILE* out) {
                "usage: opalplay [OPTIONS] [DATA_FOLDER] [ARCHIVE...]\n"
                "  --headless          no window and no sound device\n"
                "  --fixed-clock[=MS]  every frame lasts exactly MS ms (default 15); nothing sleeps\n"
+               "  --date YYYY-MM-DDTHH:MM:SS  the calendar starts there and follows the game clock\n"
                "  --frames N          stop after N frames with exit code 0\n"
                "  --trace FILE        write the script trace and the start-up and shut-down steps\n"
                "  --dump-vars FILE    write the variable table at exit, a line a variable\n"
@@ -74,6 +77,7 @@ struct TOptions {
   bool Headless = false;
   bool Strict = false;
   uint32_t FixedClockMs = 0;  // 0: the system clock
+  std::optional<opal::Extended> CalendarStart;
   long long Frames = -1;      // -1: no limit
   std::string TracePath, DumpVarsPath, ScreenshotPath, InputPath;
   std::vector<long long> ScreenshotAt;
@@ -121,6 +125,10 @@ int ParseOptions(int argc, char** argv, TOptions& o) {
     } else if (a.rfind("--fixed-clock=", 0) == 0) {
       if (!ParseCount(a.c_str() + 14, n) || n < 1 || n >= 300) return fail("needs a frame length of 1 to 299 ms");
       o.FixedClockMs = static_cast<uint32_t>(n);
+    } else if (a == "--date") {
+      if (!has_next) return fail("needs a date YYYY-MM-DDTHH:MM:SS");
+      o.CalendarStart = opal::ParseCalendarDate(argv[++i]);
+      if (!o.CalendarStart) return fail("needs a date YYYY-MM-DDTHH:MM:SS");
     } else if (a == "--frames") {
       if (!has_next || !ParseCount(argv[++i], n)) return fail("needs a number of frames");
       o.Frames = n;
@@ -313,6 +321,7 @@ int Run(const TOptions& o) {
     start.Executable = exe;
     start.Args = o.Args;
     start.FixedClock = o.FixedClockMs > 0;
+    start.CalendarStart = o.CalendarStart;
     form.FormCreate(start);
     if (window != nullptr) {
       window->SetTitle(parts.Title());

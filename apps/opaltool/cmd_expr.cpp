@@ -3,7 +3,9 @@
 // the terminal is UTF-8; the expression language sees CP932.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "arguments.h"
 #include "commands.h"
@@ -14,6 +16,10 @@
 #include "expr/opal_parser.h"
 #include "expr/param_collection.h"
 #include "expr/sys_funcs.h"
+#include "expr/file_func_host.h"
+#include "expr/sys_library.h"
+#include "storage/disk_path.h"
+#include "storage/vr_file_manager.h"
 #include "expr/value_text.h"
 #include "storage/stream.h"
 
@@ -26,8 +32,9 @@ using namespace opal;
 constexpr const char* kUsage =
     "usage:\n"
     "  opaltool expr compile [--hex] [--] TEXT\n"
-    "  opaltool expr eval [--decl NAME:TYPE[DIMS][=EXPR]]... [--vars] [--] TEXT\n"
-    "      TYPE is int, float, bool, str or ref; DIMS like [3,4]\n"
+    "  opaltool expr eval [--decl NAME:TYPE[DIMS][=EXPR]]... [--data DIR] [--seed N] [--vars] [--] TEXT...\n"
+    "      TYPE is int, float, bool, str or ref; DIMS like [3,4]; the texts run in order on one table;\n"
+    "      DIR is opened as a game folder (and is the save folder)\n"
     "  opaltool expr roundtrip TEXT...\n";
 
 
@@ -144,40 +151,81 @@ void Declare(TParamCollection& vars, const std::string& decl) {
   }
 }
 
+// Runs each text in order on one table; a line per text, its result or
+// "no result" (the failure's message goes to stderr).
 int Eval(const Args& args) {
-  TParamCollection vars;
-  TSysFuncMan funcs;
-  vars.SysFuncs = &funcs;
-  vars.CreateSystemVars();
-  std::string text;
-  bool haveText = false, dumpVars = false;
+  std::vector<std::string> texts, decls;
+  std::string dataDir, seedText;
+  bool dumpVars = false;
   TArgWalker w(args);
-  std::string declaration;
+  std::string value;
   while (w.Next()) {
-    if (w.Option("--decl", declaration)) {
-      Declare(vars, declaration);
+    if (w.Option("--decl", value)) {
+      decls.push_back(value);
+    } else if (w.Option("--data", value)) {
+      dataDir = value;
+    } else if (w.Option("--seed", value)) {
+      seedText = value;
     } else if (w.Flag("--vars")) {
       dumpVars = true;
     } else {
-      const std::string& operand = w.Operand();
-      if (haveText) throw EUsageError("one expression at a time");
-      text = operand;
-      haveText = true;
+      texts.push_back(w.Operand());
     }
   }
-  if (!haveText) throw EUsageError("missing expression");
-  TOpalParser list;
-  LoadList(list, CompileToBytes(text));
-  list.Execute(vars);
-  if (const TCustomParam* result = list.Result()) {
-    std::printf("%s\n", DescribeValue(*result).c_str());
-  } else {
-    std::printf("no result\n");
+  if (texts.empty()) throw EUsageError("missing expression");
+  TRandomGenerator random(0);
+  if (!seedText.empty()) {
+    const auto seed = conv::ParseInt(seedText);
+    if (!seed) throw EUsageError("--seed needs an integer");
+    random.Seed = static_cast<uint32_t>(*seed);
+  }
+  std::unique_ptr<TVrFileManager> files;
+  std::unique_ptr<TFileFuncHost> host;
+  if (!dataDir.empty()) {
+    if (!TDiskPath::IsDir(dataDir)) throw EOpalError("no such folder: " + dataDir);
+    files = std::make_unique<TVrFileManager>();
+    files->AddArchive("");  // the in-memory files
+    files->SetDataFolder(dataDir);
+    const std::string dat = TDiskPath::WithSlash(dataDir) + "game.dat";
+    if (TDiskPath::IsFile(dat)) files->AddArchive(dat);
+    host = std::make_unique<TFileFuncHost>(*files);
+  }
+  TParamCollection vars;
+  TSysFuncMan funcs;
+  TSysFuncHost* hostPtr = host.get();
+  RegisterSysLibrary(funcs, {[hostPtr] { return hostPtr; }, &random});
+  vars.SysFuncs = &funcs;
+  vars.CreateSystemVars();
+  for (const std::string& d : decls) Declare(vars, d);
+  int failures = 0;
+  for (const std::string& text : texts) {
+    TOpalParser list;
+    try {
+      LoadList(list, CompileToBytes(text));
+    } catch (const std::exception& e) {
+      std::printf("no result\n");
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s\n", Utf8(e.what()).c_str());
+      ++failures;
+      continue;
+    }
+    list.Execute(vars);
+    if (const TCustomParam* result = list.Result()) {
+      std::printf("%s\n", DescribeValue(*result).c_str());
+    } else if (!list.LastError().empty()) {
+      std::printf("no result\n");
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s\n", Utf8(list.LastError()).c_str());
+      ++failures;
+    } else {
+      std::printf("no result\n");
+      ++failures;
+    }
   }
   if (dumpVars) {
     std::fputs(DescribeVariables(vars).c_str(), stdout);
   }
-  return list.Result() ? 0 : 1;
+  return failures ? 1 : 0;
 }
 
 int Roundtrip(const Args& args) {

@@ -36,4 +36,7 @@ inline constexpr char kBadExprCode[] = "\x89\x89\x8EZ\x83^\x83" "C\x83v:";
 // "内部エラー"
 inline constexpr char kInternal[] = "\x93\xE0\x95\x94\x83G\x83\x89\x81[";
 
+// "変数が見つかりません" (after "NAME:")
+inline constexpr char kVarMissing[] = "\x95\xCF\x90\x94\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+
 }  // namespace opal::msg

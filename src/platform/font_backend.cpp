@@ -142,11 +142,16 @@ class TFreeTypeFontBackend : public FontBackend {
     return static_cast<int32_t>((Current_->glyph->advance.x + 32) >> 6);
   }
 
-  std::vector<std::string> FaceNames(bool japaneseOnly) override {
+  std::vector<std::string> FaceNames(bool japaneseOnly) override { return ListFaces(japaneseOnly, false); }
+  std::vector<std::string> FixedFaceNames(bool japaneseOnly) override { return ListFaces(japaneseOnly, true); }
+
+ private:
+  std::vector<std::string> ListFaces(bool japaneseOnly, bool fixedOnly) {
     std::vector<std::string> names;
     if (!FcInit()) return names;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    if (fixedOnly) FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
     if (japaneseOnly) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
     FcObjectSet* props = FcObjectSetBuild(FC_FAMILY, nullptr);
     FcFontSet* set = FcFontList(nullptr, pattern, props);
@@ -165,7 +170,6 @@ class TFreeTypeFontBackend : public FontBackend {
     return names;
   }
 
- private:
   std::string FileOf(const std::string& face) {
     auto it = Files_.find(face);
     if (it == Files_.end()) it = Files_.emplace(face, ExactFontFileOfFace(face)).first;

@@ -65,6 +65,8 @@ class FontBackend {
   // Installed scalable faces (CP932 names); with japaneseOnly, only faces
   // that cover Japanese.
   virtual std::vector<std::string> FaceNames(bool japaneseOnly) = 0;
+  // The same list restricted to fixed-pitch faces; none by default.
+  virtual std::vector<std::string> FixedFaceNames(bool /*japaneseOnly*/) { return {}; }
 };
 
 // The FreeType and fontconfig backend.

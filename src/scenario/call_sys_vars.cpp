@@ -14,6 +14,7 @@ constexpr uint8_t kSysSender = 11;
 constexpr uint8_t kSysTickCount = 14;
 constexpr uint8_t kSysLClick = 1, kSysRClick = 2, kSysLPush = 3, kSysRPush = 4, kSysMouseX = 5, kSysMouseY = 6;
 constexpr uint8_t kSysActiveCompo = 41;
+constexpr uint8_t kSysWheelDown = 47, kSysWheelUp = 48;
 constexpr uint8_t kSysHistoryCount = 8, kSysHistoryMaxCount = 43;
 constexpr int32_t kWheelDownIndex = 256, kWheelUpIndex = 257;
 }  // namespace
@@ -39,6 +40,8 @@ void TCallManSysVars::Read(uint8_t id, TSysValue& out) {
     case kSysMouseX: out.Int = m.PointerX; break;
     case kSysMouseY: out.Int = m.PointerY; break;
     case kSysActiveCompo: out.Str = stage->Focus != nullptr ? stage->Focus->Name() : ""; break;
+    case kSysWheelDown: out.Flag = m.WheelDownNow; break;
+    case kSysWheelUp: out.Flag = m.WheelUpNow; break;
     default: break;
   }
   // The default history: its size (clamped to int32) and MaxCount.

@@ -39,6 +39,12 @@ void TFormView::FormCreate(const TStartOptions& options) {
   Args_ = options.Args;
   ::unlink((ExeFolder_ + "opalplay.log").c_str());
   RandomSeed = options.FixedClock ? 0 : ClockSeed();
+  constexpr Extended kFixedClockStart = 36526;  // 2000-01-01T00:00:00
+  if (options.CalendarStart) {
+    Calendar = TCalendar(*options.CalendarStart);
+  } else if (options.FixedClock) {
+    Calendar = TCalendar(kFixedClockStart);
+  }
   PlayerSettings() = ReadGameIni(ExeFolder_ + "game.ini", PlayerSettings());
   Files_.AddArchive("");  // source 0: the in-memory files (save slots)
   try {

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/run_state.h"
+#include "expr/date_value.h"
 #include "expr/param_collection.h"
 #include "expr/sys_funcs.h"
 #include "platform/input_event.h"
@@ -82,6 +84,9 @@ struct TStartOptions {
   std::string Executable;          // the player's own path
   std::vector<std::string> Args;   // the game's command line, options taken out
   bool FixedClock = false;         // repeatable runs: the clock-derived seed is 0
+  // The calendar's start (a date value); without one a fixed clock starts
+  // it at 2000-01-01T00:00:00 and otherwise it is the system's.
+  std::optional<Extended> CalendarStart;
 };
 
 class TFormView {
@@ -155,6 +160,7 @@ class TFormView {
   int32_t DrawPhase = 0;
   int32_t SkipDraw = 0;
   uint32_t RandomSeed = 0;  // the run-time generator's seed from the clock
+  TCalendar Calendar;       // what the date variables read
   // Not owned; set by the platform part that makes them.
   TScreenManager* ScreenMan = nullptr;
   Window* MainWindow = nullptr;

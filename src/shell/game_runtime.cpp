@@ -1,5 +1,7 @@
 #include "shell/game_runtime.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "common/cp932.h"
@@ -13,6 +15,8 @@
 #include "history/read_list.h"
 #include "net/opal_http.h"
 #include "scenario/history_funcs.h"
+#include "expr/sys_funcs.h"
+#include "shell/runtime_func_host.h"
 #include "raster/png_writer.h"
 #include "expr/param_collection.h"
 #include "scenario/messages.h"
@@ -31,10 +35,14 @@ bool TGameRuntime::CreateProject(TFormView& form) {
   Project_ = std::make_unique<TProject>(env);
   TRunState& run = form.State();
   SysVars_ = std::make_unique<TCallManSysVars>(Calls_, run);
-  // The functions go with the function table, before the stage's history.
-  if (form.ParamMan()->SysFuncs != nullptr) {
-    RegisterHistoryFuncs(*form.ParamMan()->SysFuncs, [this] { return History_.get(); });
-    RegisterDBFuncs(*form.ParamMan()->SysFuncs, [this] { return Tables_.get(); },
+  // The functions go with the function table, before the stage's history:
+  // the library first, then the families that other parts own.
+  if (TSysFuncMan* funcs = form.ParamMan()->SysFuncs) {
+    Random_ = TRandomGenerator(form.RandomSeed);
+    FuncHost_ = std::make_unique<TRuntimeFuncHost>(*this, form.Files(), form.MainWindow == nullptr);
+    RegisterSysLibrary(*funcs, {[this] { return FuncHost_.get(); }, &Random_});
+    RegisterHistoryFuncs(*funcs, [this] { return History_.get(); });
+    RegisterDBFuncs(*funcs, [this] { return Tables_.get(); },
                     [this](std::string_view name, std::string& text) { return ReadGameText(name, text); });
   }
   form.ParamMan()->SysVarHost = SysVars_.get();
@@ -160,6 +168,15 @@ void TGameRuntime::ComposeAndPresent() {
   Stage_->Draw();
   Screen_->Present(Stage_->PresentRects(), {});
   Stage_->ClearDirty();
+}
+
+bool TGameRuntime::PresentedPicture(TDIBX& out) {
+  if (Screen_ == nullptr || Screen_->ScreenBuffer == nullptr) return false;
+  if (!Display_.CopyPresented(out)) {
+    out.SetSize(Screen_->Width, Screen_->Height, 32);
+    out.Clear(0);
+  }
+  return true;
 }
 
 bool TGameRuntime::Screenshot(const std::string& path) {
@@ -291,8 +308,63 @@ constexpr uint8_t kSysFullScr = 26, kSysCGDither = 31, kSysDisplayModeCount = 37
                   kSysDisplayModeIndex = 38, kSysTitle = 39;
 }  // namespace
 
+// @Year .. @Sec and @Week read one snapshot of the calendar per game-clock
+// value, so they agree within a frame.
+const TDateParts& TGameRuntime::DateSnapshot() {
+  const uint32_t tick = Form_ != nullptr ? Form_->State().GameTimeMs : 0;
+  if (!HaveDate_ || tick != DateTick_) {
+    const Extended now = Form_ != nullptr ? Form_->Calendar.Now(tick) : TCalendar().Now(tick);
+    DateParts_ = DecodeDateValue(now).value_or(TDateParts{});
+    DateTick_ = tick;
+    HaveDate_ = true;
+  }
+  return DateParts_;
+}
+
+// The installed faces, sorted, CR LF between them; vertical faces ("@…")
+// are left out, and a Japanese system lists only faces that cover Japanese.
+std::string TGameRuntime::FontList(bool fixedOnly) {
+  if (FontBackend_ == nullptr) return {};
+  const bool japanese = Form_ != nullptr && Form_->JapaneseSystem;
+  std::vector<std::string> names = fixedOnly ? FontBackend_->FixedFaceNames(japanese) : FontBackend_->FaceNames(japanese);
+  std::sort(names.begin(), names.end());
+  std::string text;
+  for (const std::string& n : names) {
+    if (n.empty() || n[0] == '@') continue;
+    if (!text.empty()) text += "\r\n";
+    text += n;
+  }
+  return text;
+}
+
 bool TGameRuntime::ReadSysVar(uint8_t id, TSysValue& out) {
+  constexpr uint8_t kSysScrWidth = 12, kSysScrHeight = 13, kSysPCTickCount = 15, kSysUpdateCount = 16;
+  constexpr uint8_t kSysYear = 17, kSysMonth = 18, kSysDay = 19, kSysWeek = 20, kSysHour = 21, kSysMin = 22,
+                    kSysSec = 23, kSysFonts = 24, kSysFixedFonts = 25;
   switch (id) {
+    case kSysScrWidth: out.Int = Project_ != nullptr ? Project_->Width : 0; return true;
+    case kSysScrHeight: out.Int = Project_ != nullptr ? Project_->Height : 0; return true;
+    case kSysPCTickCount: {
+      // A repeatable run's timer is the game clock.
+      if (Form_ == nullptr || Form_->Calendar.Fixed()) {
+        out.Int = Form_ != nullptr ? static_cast<int32_t>(Form_->State().GameTimeMs) : 0;
+      } else {
+        out.Int = static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now().time_since_epoch())
+                                           .count());
+      }
+      return true;
+    }
+    case kSysUpdateCount: out.Int = Form_ != nullptr ? static_cast<int32_t>(Form_->State().FrameCounter) : 0; return true;
+    case kSysYear: out.Int = DateSnapshot().Year; return true;
+    case kSysMonth: out.Int = DateSnapshot().Month; return true;
+    case kSysDay: out.Int = DateSnapshot().Day; return true;
+    case kSysWeek: out.Int = DateSnapshot().Week; return true;
+    case kSysHour: out.Int = DateSnapshot().Hour; return true;
+    case kSysMin: out.Int = DateSnapshot().Min; return true;
+    case kSysSec: out.Int = DateSnapshot().Sec; return true;
+    case kSysFonts:
+    case kSysFixedFonts: out.Str = FontList(id == kSysFixedFonts); return true;
     case kSysFullScr: out.Flag = Screen_ != nullptr && Screen_->FullScreenActive; return true;
     case kSysCGDither: out.Flag = ImageCache_ != nullptr && ImageCache_->DepthMode() != 0; return true;
     case kSysDisplayModeCount: out.Int = Screen_ != nullptr ? Screen_->ModeCount() : 0; return true;

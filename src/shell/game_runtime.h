@@ -25,8 +25,12 @@
 #include "stage/stage_services.h"
 #include "stage/timer_list.h"
 #include "wipes/create_wipe.h"
+#include "expr/sys_library.h"
+#include "shell/runtime_func_host.h"
 
 namespace opal {
+
+class TRuntimeFuncHost;
 
 class TGameRuntime : public TRuntimeParts, public TCallManHost {
  public:
@@ -80,6 +84,9 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   // Writes what the screen shows now as a PNG; false (and a message on
   // stderr) when there is no screen or the file cannot be written.
   bool Screenshot(const std::string& path);
+  // What the window shows now (black before anything was presented); false
+  // without a screen.
+  bool PresentedPicture(TDIBX& out);
   TScreenManager* ScreenMan() { return Screen_.get(); }
 
   // The window's cursors, for the stage's input step (none: the cursor is
@@ -136,6 +143,14 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   std::unique_ptr<TCallMan> CallMan_;
   TCallMan* Calls_ = nullptr;  // what the system variables ask; null without an interpreter
   std::unique_ptr<TCallManSysVars> SysVars_;
+  // The system functions' generator and what they ask of the player.
+  TRandomGenerator Random_;
+  const TDateParts& DateSnapshot();
+  std::string FontList(bool fixedOnly);
+  TDateParts DateParts_;
+  uint32_t DateTick_ = 0;
+  bool HaveDate_ = false;
+  std::unique_ptr<TRuntimeFuncHost> FuncHost_;
 };
 
 }  // namespace opal

@@ -45,4 +45,27 @@ TEST(OpaltoolExprTest, CompileEvalRoundtrip) {
   EXPECT_NE(r.Out.find("\xE6\xA7\x8B\xE6\x96\x87\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC"), std::string::npos);  // 構文エラー
 }
 
+// Several texts run in order on one table; --data opens a game folder and
+// --seed sets the generator.
+TEST(OpaltoolExprTest, EvalRunsTextsInOrderOnOneTable) {
+  if (std::getenv("OPALTOOL") == nullptr) GTEST_SKIP() << "OPALTOOL not set";
+  char tmpl[] = "/tmp/opal-eval-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  if (FILE* f = std::fopen((dir + "/note.txt").c_str(), "wb")) {
+    std::fputs("first\r\nsecond\r\n", f);
+    std::fclose(f);
+  }
+  TRun r = RunTool("eval --decl a:str --data " + dir +
+                   " 'LoadTextFile(a, \"NOTE.TXT\")' 'a[1]' 'SaveScreen(\"x.bri\")' 'zz' 'Random(1000)'");
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Out, "bool [] TRUE\nstr [] \"second\"\nbool [] FALSE\nno result\n"
+                   "\"zz\" \xE5\xA4\x89\xE6\x95\xB0\xE3\x81\x8C\xE3\x81\x82\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\n"
+                   "int [] 0\n");
+  r = RunTool("eval --seed 12345 'Random(100)' 'Random(100)'");
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, "int [] 38\nint [] 28\n");
+  std::remove((dir + "/note.txt").c_str());
+  std::remove(dir.c_str());
+}
+
 }  // namespace
