@@ -5,10 +5,12 @@
 #include "common/cp932.h"
 #include "common/diagnostics.h"
 #include "common/trace.h"
+#include "components/choice_components.h"
 #include "components/image_components.h"
 #include "components/opal_mes.h"
 #include "history/history_format.h"
 #include "history/read_list.h"
+#include "scenario/choice_funcs.h"
 #include "scenario/history_funcs.h"
 #include "raster/png_writer.h"
 #include "expr/param_collection.h"
@@ -30,6 +32,8 @@ bool TGameRuntime::CreateProject(TFormView& form) {
   // The functions go with the function table, before the stage's history.
   if (form.ParamMan()->SysFuncs != nullptr)
     RegisterHistoryFuncs(*form.ParamMan()->SysFuncs, [this] { return History_.get(); });
+  if (form.ParamMan()->SysFuncs != nullptr)
+    RegisterChoiceFuncs(*form.ParamMan()->SysFuncs, [this] { return Stage_.get(); });
   form.ParamMan()->SysVarHost = SysVars_.get();
   if (!Project_->Create()) {
     form.StartFailed(Project_->LastError);
@@ -97,6 +101,7 @@ void TGameRuntime::InitStage() {
   Stage_ = std::make_unique<TOpalBaseList>(Services_);
   RegisterImageComponents(*Stage_);
   RegisterMessageComponents(*Stage_);
+  RegisterChoiceComponents(*Stage_);
 }
 
 // The screen manager comes only with a positive project size; the stage then
