@@ -149,7 +149,6 @@ int32_t TOpalLabel::CanvasDepth() {
 }
 
 void TOpalLabel::Rebuild() {
-  if (Loading_) return;
   Fonts_->SetQuality(Antialias ? 3 : 0);
   const std::string face = FontName.empty() ? std::string(kEmptyFace) : FontName;
   const int32_t size = std::clamp(FontHeight, 1, TFontPixelManager::kMaxSize);

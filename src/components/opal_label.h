@@ -101,7 +101,6 @@ class TOpalLabel : public TOpalControl {
   int32_t TextWidth_ = 0, TextHeight_ = 0;
   TDIBX ColorBuffer_, CoverageBuffer_;
   std::vector<TRect> LineRects_;
-  bool Loading_ = false;
 };
 
 class TOpalCGLabel : public TOpalControl {
