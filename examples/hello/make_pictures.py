@@ -169,6 +169,28 @@ def rule():
     write_png("rule.png", w, h, rows, False)
 
 
+def buttons():
+    """The confirm button's normal, hover and pressed pictures: a rounded
+    plate with a light rim."""
+    w, h = 120, 32
+    looks = {"button": ((40, 60, 120), (200, 210, 240)),
+             "button_hover": ((70, 100, 180), (255, 255, 255)),
+             "button_down": ((25, 40, 90), (150, 160, 200))}
+    for name, (face, rim) in looks.items():
+        rows = []
+        for y in range(h):
+            row = []
+            for x in range(w):
+                dx = max(0, 6 - x, x - (w - 7))
+                dy = max(0, 6 - y, y - (h - 7))
+                inside = dx * dx + dy * dy <= 36
+                edge = inside and (dx * dx + dy * dy > 20 or x in (0, w - 1) or y in (0, h - 1))
+                c = rim if edge else mix(face, (0, 0, 0), y / (3.0 * h))
+                row.append((c[0], c[1], c[2], 255 if inside else 0))
+            rows.append(row)
+        write_png(name + ".png", w, h, rows, True)
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     background()
@@ -178,3 +200,4 @@ if __name__ == "__main__":
     title_card()
     evening()
     rule()
+    buttons()

@@ -99,10 +99,11 @@ class TOpalImages : public TOpalCustomImages {
   void SaveToStream(TStream& s) const override;
   void LoadFromStream(TStream& s, int32_t version) override;
 
- private:
+ protected:
   // After a PR_REPEAT write: a repeating image at its end plays on.
   void RepeatWritten();
 
+  // The image's own frame list first; classes with more pictures add theirs.
   std::vector<std::unique_ptr<TOpalImageList>> Lists_;
   std::string Source_;
 };

@@ -100,9 +100,23 @@ class TComCinema final : public TComControlOf<23> {
   using TComControlOf::TComControlOf;
   void Execute(TCallMan& cm, TPage*& page, int32_t& index);
 };
-class TComCaption final : public TComControlOf<24> { using TComControlOf::TComControlOf; };
-class TComMenu final : public TComControlOf<25> { using TComControlOf::TComControlOf; };
-class TComBtnNew final : public TComControlOf<30> { using TComControlOf::TComControlOf; };
+class TComCaption final : public TComControlOf<24> {
+ public:
+  using TComControlOf::TComControlOf;
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
+};
+// Remembers the menu it made last (by id: none once it is destroyed).
+class TComMenu final : public TComControlOf<25> {
+ public:
+  using TComControlOf::TComControlOf;
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
+  uint64_t LastMenu = 0;
+};
+class TComBtnNew final : public TComControlOf<30> {
+ public:
+  using TComControlOf::TComControlOf;
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
+};
 class TComParticleNew final : public TComControlOf<36> { using TComControlOf::TComControlOf; };
 class TComFireNew final : public TComControlOf<37> { using TComControlOf::TComControlOf; };
 class TComEditNew final : public TComControlOf<43> { using TComControlOf::TComControlOf; };
@@ -121,7 +135,11 @@ class TComTileNew final : public TComControlOf<50> {
 class TComSliderNew final : public TComControlOf<51> { using TComControlOf::TComControlOf; };
 class TComScrollbarNew final : public TComControlOf<52> { using TComControlOf::TComControlOf; };
 class TComGaugeNew final : public TComControlOf<53> { using TComControlOf::TComControlOf; };
-class TComCGCaption final : public TComControlOf<54> { using TComControlOf::TComControlOf; };
+class TComCGCaption final : public TComControlOf<54> {
+ public:
+  using TComControlOf::TComControlOf;
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
+};
 class TComPrevMenuNew final : public TComControlOf<56> { using TComControlOf::TComControlOf; };
 
 class TOpalBaseList;
@@ -240,6 +258,7 @@ class TComMenuClose : public TCommand {
  public:
   using TCommand::TCommand;
   uint8_t Code() const override { return 26; }
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
   void Fields(TFieldVisitor& v) override { v.Expr("", Menu); }
   TOpalParser Menu;
 };

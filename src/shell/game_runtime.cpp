@@ -7,6 +7,7 @@
 #include "common/cp932.h"
 #include "common/diagnostics.h"
 #include "common/trace.h"
+#include "components/choice_components.h"
 #include "components/image_components.h"
 #include "components/opal_mes.h"
 #include "db/db_funcs.h"
@@ -14,6 +15,7 @@
 #include "history/history_format.h"
 #include "history/read_list.h"
 #include "net/opal_http.h"
+#include "scenario/choice_funcs.h"
 #include "scenario/history_funcs.h"
 #include "expr/sys_funcs.h"
 #include "shell/runtime_func_host.h"
@@ -44,6 +46,7 @@ bool TGameRuntime::CreateProject(TFormView& form) {
     RegisterHistoryFuncs(*funcs, [this] { return History_.get(); });
     RegisterDBFuncs(*funcs, [this] { return Tables_.get(); },
                     [this](std::string_view name, std::string& text) { return ReadGameText(name, text); });
+    RegisterChoiceFuncs(*funcs, [this] { return Stage_.get(); });
   }
   form.ParamMan()->SysVarHost = SysVars_.get();
   if (!Project_->Create()) {
@@ -114,6 +117,7 @@ void TGameRuntime::InitStage() {
   RegisterMessageComponents(*Stage_);
   RegisterNetComponents(*Stage_);
   RegisterFilmComponents(*Stage_);
+  RegisterChoiceComponents(*Stage_);
 }
 
 // The screen manager comes only with a positive project size; the stage then

@@ -37,7 +37,7 @@ TEST(StoryRun, PagesTurnOnClicksAndEnterAndTheScreensAreKept) {
   testing::TempDir dir;
   const std::string game = dir / "hello";
   ASSERT_EQ(testing::RunTool({"build", kSource + "/examples/hello", "-o", game}).exit_code, 0);
-  ASSERT_EQ(testing::RunProgram("OPALPLAY", {"--headless", "--fixed-clock", "--frames", "400", "--trace",
+  ASSERT_EQ(testing::RunProgram("OPALPLAY", {"--headless", "--fixed-clock", "--frames", "800", "--trace",
                                              dir / "plain.txt", game})
                 .exit_code,
             0);
