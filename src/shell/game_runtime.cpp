@@ -10,6 +10,7 @@
 #include "history/history_format.h"
 #include "history/read_list.h"
 #include "scenario/history_funcs.h"
+#include "scenario/save_funcs.h"
 #include "raster/png_writer.h"
 #include "expr/param_collection.h"
 #include "scenario/messages.h"
@@ -28,8 +29,11 @@ bool TGameRuntime::CreateProject(TFormView& form) {
   TRunState& run = form.State();
   SysVars_ = std::make_unique<TCallManSysVars>(Calls_, run);
   // The functions go with the function table, before the stage's history.
-  if (form.ParamMan()->SysFuncs != nullptr)
+  if (form.ParamMan()->SysFuncs != nullptr) {
     RegisterHistoryFuncs(*form.ParamMan()->SysFuncs, [this] { return History_.get(); });
+    RegisterSaveFuncs(*form.ParamMan()->SysFuncs,
+                      [this]() -> const TSaveTitleList* { return Saves_ != nullptr ? &Saves_->Titles() : nullptr; });
+  }
   form.ParamMan()->SysVarHost = SysVars_.get();
   if (!Project_->Create()) {
     form.StartFailed(Project_->LastError);
@@ -46,6 +50,11 @@ bool TGameRuntime::CreateProject(TFormView& form) {
   Messages_.SetCalls(CallMan_.get());
   WordHost_.Vars = form.ParamMan();
   Calls_ = CallMan_.get();
+  TSaveParts saved{Stage_.get(), History_.get(), ReadMarks_.get(), Tables_.get(), form.ParamMan(), CallMan_.get(),
+                   ImageCache_.get(), &form.Files(), &form.Boxes(), &run};
+  Saves_ = std::make_unique<TGameSaves>(saved, TSaveLocation::For(form.Files().DataFolder(), SaveFolder_));
+  Saves_->SaveToDisk = Project_->SaveToDisk;
+  Saves_->LoadStatus();
   try {
     CallMan_->StartPage(Project_->StartPage);
   } catch (const std::exception& e) {  // a page too old to play says so in its message
@@ -146,6 +155,20 @@ void TGameRuntime::AdvanceStage() {
   Stage_->Update(Form_->State().FrameDeltaMs);
 }
 
+bool TGameRuntime::ServiceSaveLoad() {
+  if (Saves_ == nullptr) return false;
+  const TSourcePosScope at(CallMan_ != nullptr ? CallMan_->Position() : TSourcePos{});
+  return Saves_->ServiceRequests();
+}
+
+void TGameRuntime::RequestSave(int32_t slot, const std::string& caption, const std::string& page, int32_t index) {
+  if (Saves_ != nullptr) Saves_->RequestSave(slot, caption, page, index);
+}
+
+void TGameRuntime::RequestLoad(int32_t slot) {
+  if (Saves_ != nullptr) Saves_->RequestLoad(slot);
+}
+
 void TGameRuntime::ComposeAndPresent() {
   if (Stage_ == nullptr || Screen_ == nullptr || Services_.Screen == nullptr) return;
   Stage_->Draw();
@@ -232,7 +255,9 @@ void TGameRuntime::MediaFinal() {
 }
 
 void TGameRuntime::FreeProject() {
-  if (Project_ != nullptr && CallMan_ != nullptr && !Project_->ClosingPage.empty()) {
+  // A game whose load failed stops without its closing page.
+  const bool load_failed = Saves_ != nullptr && Saves_->LoadFailed();
+  if (Project_ != nullptr && CallMan_ != nullptr && !Project_->ClosingPage.empty() && !load_failed) {
     TRunState& run = Form_->State();
     try {
       CallMan_->StartPage(Project_->ClosingPage);
@@ -243,7 +268,8 @@ void TGameRuntime::FreeProject() {
     }
     run.TerminateRequested = true;
   }
-  // The status data is saved here once saving exists.
+  if (Saves_ != nullptr) Saves_->SaveStatus();
+  Saves_.reset();
   if (Form_ != nullptr && Form_->ParamMan() != nullptr) Form_->ParamMan()->SysVarHost = nullptr;
   Calls_ = nullptr;
   Messages_.SetCalls(nullptr);
