@@ -131,9 +131,9 @@ void TGameSaves::LoadSlot(TStream& s) {
   } else {
     Parts.Tables->ResetTables();
   }
-  for (const auto& o : Parts.Stage->Objects()) {
-    if (o->Kind() == LT_MES && !o->MarkedForDeletion()) o->Restore();
-  }
+  // Every message window has run its Restore at the end of the stage's
+  // load (TOpalBaseList::LoadFromStream); a second one would find its page
+  // states used up.
 }
 
 std::vector<uint8_t> TGameSaves::StatusBytes() {
