@@ -25,8 +25,14 @@ bool TGameRuntime::CreateProject(TFormView& form) {
   env.Boxes = &form.Boxes();
   env.ExeFolder = form.ExecutableFolder();
   env.Args = form.Args();
-  Project_ = std::make_unique<TProject>(env);
   TRunState& run = form.State();
+  // The saves come first: the project reads the status data before it
+  // declares its variables. The interpreter joins them once it exists.
+  TSaveParts saved{Stage_.get(), History_.get(), ReadMarks_.get(), Tables_.get(), form.ParamMan(), nullptr,
+                   ImageCache_.get(), &form.Files(), &form.Boxes(), &run};
+  Saves_ = std::make_unique<TGameSaves>(saved, TSaveLocation::For(form.Files().DataFolder(), SaveFolder_));
+  env.LoadStatus = [this] { Saves_->LoadStatus(); };
+  Project_ = std::make_unique<TProject>(env);
   SysVars_ = std::make_unique<TCallManSysVars>(Calls_, run);
   // The functions go with the function table, before the stage's history.
   if (form.ParamMan()->SysFuncs != nullptr) {
@@ -50,11 +56,8 @@ bool TGameRuntime::CreateProject(TFormView& form) {
   Messages_.SetCalls(CallMan_.get());
   WordHost_.Vars = form.ParamMan();
   Calls_ = CallMan_.get();
-  TSaveParts saved{Stage_.get(), History_.get(), ReadMarks_.get(), Tables_.get(), form.ParamMan(), CallMan_.get(),
-                   ImageCache_.get(), &form.Files(), &form.Boxes(), &run};
-  Saves_ = std::make_unique<TGameSaves>(saved, TSaveLocation::For(form.Files().DataFolder(), SaveFolder_));
+  Saves_->Parts.Calls = CallMan_.get();
   Saves_->SaveToDisk = Project_->SaveToDisk;
-  Saves_->LoadStatus();
   try {
     CallMan_->StartPage(Project_->StartPage);
   } catch (const std::exception& e) {  // a page too old to play says so in its message
