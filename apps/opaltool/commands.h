@@ -22,6 +22,7 @@ int CmdText(const Args& args);
 int CmdDb(const Args& args);
 int CmdWipe(const Args& args);
 int CmdFilm(const Args& args);
+int CmdSave(const Args& args);
 
 struct Command {
   const char* name;

@@ -22,6 +22,7 @@ const std::vector<Command>& AllCommands() {
       {"film", CmdFilm, "film build|dump|info ..."},
       {"build", CmdBuild, "build SRC_DIR -o OUT_DIR"},
       {"db", CmdDb, "db tsv FILE"},
+      {"save", CmdSave, "save dump SAVE.DAT [--entry NAME]"},
   };
   return commands;
 }

@@ -60,6 +60,8 @@ const std::vector<std::vector<std::string>> kCommands = {
     {"text", "render", "a.txt", "-o", "a.png"},
     {"db"},
     {"db", "tsv", "a.tsv"},
+    {"save"},
+    {"save", "dump", "save.dat"},
     {"wipe"},
     {"wipe", "render", "1", "a.png", "b.png", "-o", "c.png"},
     {"film"},

@@ -110,6 +110,14 @@ TEST(SaveRun, ASaveFromAHandlerLoadsInTheNextRunAndReturnsThroughTheResumePage) 
   ASSERT_EQ(first.exit_code, 0) << first.out;
   EXPECT_EQ(first.out.find("opalplay:"), std::string::npos) << first.out;
   ASSERT_TRUE(std::filesystem::exists(game + "/save.dat"));
+  // The tool reads the slot's blocks back.
+  const testing::RunResult dump = testing::RunTool({"save", "dump", game + "/save.dat"});
+  EXPECT_EQ(dump.exit_code, 0) << dump.out;
+  for (const char* line : {"GAMESAVEDATA1: compressed", "  caption \"first\"\n", "  resume page \"resume.osb\" index 0\n",
+                           "    kind 2 \"ground\"\n", "    kind 13 \"msg\"\n", "STATUSSAVEDATA: compressed",
+                           "  status version 103\n"}) {
+    EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
+  }
 
   const testing::RunResult second = Play(game, input, dir / "v2.txt");
   ASSERT_EQ(second.exit_code, 0) << second.out;
