@@ -66,6 +66,8 @@ void Usage(FILE* out) {
                "  --screen-depth N    report a desktop of N = 15, 16 or 32 bits per pixel\n"
                "  --cdrom DIR         a folder that stands for a disc in a CD-ROM drive (repeatable;\n"
                "                      OPAL_CDROM may list more, separated by ':')\n"
+               "  --save-dir DIR      keep save.dat in DIR (default: the game's folder, or below\n"
+               "                      $XDG_DATA_HOME/opal/ when that folder cannot be written)\n"
                "  --help, --version\n"
                "Run-time errors are written to stderr as \"opalplay: PAGE(LINE): message\" and to the\n"
                "trace as \"warn PAGE(LINE): message\"; the game goes on unless --strict is given.\n"
@@ -83,6 +85,7 @@ struct TOptions {
   std::vector<long long> ScreenshotAt;
   int32_t ScreenDepth = 0;  // 0: the display's own
   std::vector<std::string> CdRoots, Args;
+  std::string SaveDir;  // empty: the game's folder, or the user's own
 };
 
 bool ParseCount(const char* text, long long& out) {
@@ -147,6 +150,9 @@ int ParseOptions(int argc, char** argv, TOptions& o) {
     } else if (a == "--cdrom") {
       if (!has_next) return fail("needs a folder");
       o.CdRoots.push_back(argv[++i]);
+    } else if (a == "--save-dir") {
+      if (!has_next) return fail("needs a folder");
+      o.SaveDir = argv[++i];
     } else if (a.rfind("--", 0) == 0) {
       std::fprintf(stderr, "opalplay: unknown option %s (see opalplay --help)\n", a.c_str());
       return 2;
@@ -308,6 +314,7 @@ int Run(const TOptions& o) {
   TRunState& state = RunState();
   TVrFileManager files(o.CdRoots);
   TGameRuntime parts(display);
+  parts.SetSaveFolder(o.SaveDir);
   TSdlCursors cursors;
   if (window != nullptr) parts.SetCursors(&cursors);
   int code = 0;

@@ -23,6 +23,7 @@ const std::vector<Command>& AllCommands() {
       {"build", CmdBuild, "build SRC_DIR -o OUT_DIR"},
       {"db", CmdDb, "db tsv FILE"},
       {"net", CmdNet, "net get [--timeout MS] URL"},
+      {"save", CmdSave, "save dump SAVE.DAT [--entry NAME]"},
   };
   return commands;
 }

@@ -48,6 +48,10 @@ class TCallManHost {
   virtual void PostClose() {}
   // Reset: the stage, the table database and the message history.
   virtual void ResetWorld() {}
+  // GameSave and GameLoad: the project serves them at the next frame
+  // boundary (a load before a save of the same frame).
+  virtual void RequestSave(int32_t, const std::string&, const std::string&, int32_t) {}
+  virtual void RequestLoad(int32_t) {}
   // Moves the mouse pointer to stage x (or y), keeping the other coordinate.
   virtual void SetCursorX(int32_t) {}
   virtual void SetCursorY(int32_t) {}
@@ -163,6 +167,17 @@ class TCallMan {
   void ResetAllLevels(TPage*& page, int32_t& index, const std::string& target_page, int32_t target);
   void ResetHandlerLevels(TPage*& page, int32_t& index, const std::string& target_page, int32_t target);
 
+  // The interpreter's block of a saved game (call_man_state.cpp): the
+  // current context, the spare frame, the frames bottom first, Depth, and
+  // the run state of the command the flow stands in. LoadState checks every
+  // count and length against what remains; senders are found on the stage
+  // by name, so the stage is loaded first.
+  void SaveState(TStream& s);
+  void LoadState(TStream& s, int32_t version);
+  // A loaded game's resume page: the flow's context is pushed (when there
+  // is a current page) and `page` runs from `index` (0 when not above 0).
+  void EnterResumePage(const std::string& page, int32_t index);
+
   TVrFileManager& Files;
   TParamCollection& Vars;
   TRunState& Run;
@@ -191,6 +206,10 @@ class TCallMan {
   void ReportCommandFailure(const TCommand& command, const std::exception& e) const;
   TCommand* CommandAt(TPage* page, int32_t index) const;
   void TraceCommand(const char* mark, const TPage& page, const TCommand& command) const;
+  std::string SenderNameOf(TOpalObject* sender, uint64_t id) const;
+  void FindSender(const std::string& name, TOpalObject*& sender, uint64_t& id);
+  void SaveFrame(TStream& s, const TStack& f) const;
+  void LoadFrame(TStream& s, TStack& f);
 
   std::list<std::unique_ptr<TPage>> Pages_;  // most recently used first
   uint64_t Generation_ = 0;

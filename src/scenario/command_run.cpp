@@ -182,6 +182,37 @@ void TComTerminate::Execute(TCallMan& cm, TPage*&, int32_t&) {
   cm.Host.PostClose();
 }
 
+namespace {
+
+// A stored expression's value as an integer, or as a string; an absent or
+// failing expression gives 0 or the empty string.
+int32_t IntOf(TCallMan& cm, TOpalParser& e) {
+  if (e.Ops.empty()) return 0;
+  e.Execute(cm.Vars);
+  const TCustomParam* r = e.Result();
+  return r != nullptr ? r->AsInteger() : 0;
+}
+
+std::string TextOf(TCallMan& cm, TOpalParser& e) {
+  if (e.Ops.empty()) return {};
+  e.Execute(cm.Vars);
+  const TCustomParam* r = e.Result();
+  return r != nullptr ? r->AsString() : std::string();
+}
+
+}  // namespace
+
+void TComGameSave::Execute(TCallMan& cm, TPage*&, int32_t& index) {
+  ++index;
+  const int32_t slot = IntOf(cm, Slot);
+  cm.Host.RequestSave(slot, TextOf(cm, Caption), ResumePage, ResumeTarget);
+}
+
+void TComGameLoad::Execute(TCallMan& cm, TPage*&, int32_t& index) {
+  ++index;
+  cm.Host.RequestLoad(IntOf(cm, Slot));
+}
+
 void TComCalc::Execute(TCallMan& cm, TPage*&, int32_t& index) {
   ++index;
   Expression.Execute(cm.Vars);

@@ -226,6 +226,7 @@ class TComGameSave : public TCommand {
   using TCommand::TCommand;
   uint8_t Code() const override { return 38; }
   bool RunOn() const override { return false; }
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
   void Fields(TFieldVisitor& v) override {
     v.Expr("", Slot);
     v.Target("resume", ResumePage, ResumeTarget, 105);
@@ -242,6 +243,7 @@ class TComGameLoad : public TCommand {
   using TCommand::TCommand;
   uint8_t Code() const override { return 39; }
   bool RunOn() const override { return false; }
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
   void Fields(TFieldVisitor& v) override { v.Expr("", Slot); }
   TOpalParser Slot;
 };

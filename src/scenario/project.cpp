@@ -24,7 +24,7 @@ bool TProject::Create() {
   DiscPrompt = msg::kInsertDisk;
   ExitPromptText = msg::kExit;
   TerminateRequested = true;
-  // Seam: SaveTitles and the status data come from save.dat here.
+  if (Env_.LoadStatus) Env_.LoadStatus();
   Title = msg::kInformation;
   LastError.clear();
   if (Env_.Args.empty() || Env_.Args[0] != "/config") {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ struct TProjectEnvironment {
   MessageBoxes* Boxes = nullptr;
   std::string ExeFolder;          // native folder of the player
   std::vector<std::string> Args;  // the command line after the program name
+  // Reads the status data and the save titles from save.dat: called early
+  // in Create, before the project declares its variables, so that a
+  // persistent variable keeps its saved value.
+  std::function<void()> LoadStatus;
 };
 
 class TProject : public TDiskRequestHost {

@@ -19,6 +19,7 @@
 #include "scenario/history_funcs.h"
 #include "expr/sys_funcs.h"
 #include "shell/runtime_func_host.h"
+#include "scenario/save_funcs.h"
 #include "raster/png_writer.h"
 #include "expr/param_collection.h"
 #include "scenario/messages.h"
@@ -34,8 +35,14 @@ bool TGameRuntime::CreateProject(TFormView& form) {
   env.Boxes = &form.Boxes();
   env.ExeFolder = form.ExecutableFolder();
   env.Args = form.Args();
-  Project_ = std::make_unique<TProject>(env);
   TRunState& run = form.State();
+  // The saves come first: the project reads the status data before it
+  // declares its variables. The interpreter joins them once it exists.
+  TSaveParts saved{Stage_.get(), History_.get(), ReadMarks_.get(), Tables_.get(), form.ParamMan(), nullptr,
+                   ImageCache_.get(), &form.Files(), &form.Boxes(), &run};
+  Saves_ = std::make_unique<TGameSaves>(saved, TSaveLocation::For(form.Files().DataFolder(), SaveFolder_));
+  env.LoadStatus = [this] { Saves_->LoadStatus(); };
+  Project_ = std::make_unique<TProject>(env);
   SysVars_ = std::make_unique<TCallManSysVars>(Calls_, run);
   // The functions go with the function table, before the stage's history:
   // the library first, then the families that other parts own.
@@ -47,6 +54,8 @@ bool TGameRuntime::CreateProject(TFormView& form) {
     RegisterDBFuncs(*funcs, [this] { return Tables_.get(); },
                     [this](std::string_view name, std::string& text) { return ReadGameText(name, text); });
     RegisterChoiceFuncs(*funcs, [this] { return Stage_.get(); });
+    RegisterSaveFuncs(*funcs,
+                      [this]() -> const TSaveTitleList* { return Saves_ != nullptr ? &Saves_->Titles() : nullptr; });
   }
   form.ParamMan()->SysVarHost = SysVars_.get();
   if (!Project_->Create()) {
@@ -64,6 +73,8 @@ bool TGameRuntime::CreateProject(TFormView& form) {
   Messages_.SetCalls(CallMan_.get());
   WordHost_.Vars = form.ParamMan();
   Calls_ = CallMan_.get();
+  Saves_->Parts.Calls = CallMan_.get();
+  Saves_->SaveToDisk = Project_->SaveToDisk;
   try {
     CallMan_->StartPage(Project_->StartPage);
   } catch (const std::exception& e) {  // a page too old to play says so in its message
@@ -167,6 +178,20 @@ void TGameRuntime::AdvanceStage() {
   Stage_->Update(Form_->State().FrameDeltaMs);
 }
 
+bool TGameRuntime::ServiceSaveLoad() {
+  if (Saves_ == nullptr) return false;
+  const TSourcePosScope at(CallMan_ != nullptr ? CallMan_->Position() : TSourcePos{});
+  return Saves_->ServiceRequests();
+}
+
+void TGameRuntime::RequestSave(int32_t slot, const std::string& caption, const std::string& page, int32_t index) {
+  if (Saves_ != nullptr) Saves_->RequestSave(slot, caption, page, index);
+}
+
+void TGameRuntime::RequestLoad(int32_t slot) {
+  if (Saves_ != nullptr) Saves_->RequestLoad(slot);
+}
+
 void TGameRuntime::ComposeAndPresent() {
   if (Stage_ == nullptr || Screen_ == nullptr || Services_.Screen == nullptr) return;
   Stage_->Draw();
@@ -262,7 +287,9 @@ void TGameRuntime::MediaFinal() {
 }
 
 void TGameRuntime::FreeProject() {
-  if (Project_ != nullptr && CallMan_ != nullptr && !Project_->ClosingPage.empty()) {
+  // A game whose load failed stops without its closing page.
+  const bool load_failed = Saves_ != nullptr && Saves_->LoadFailed();
+  if (Project_ != nullptr && CallMan_ != nullptr && !Project_->ClosingPage.empty() && !load_failed) {
     TRunState& run = Form_->State();
     try {
       CallMan_->StartPage(Project_->ClosingPage);
@@ -273,7 +300,8 @@ void TGameRuntime::FreeProject() {
     }
     run.TerminateRequested = true;
   }
-  // The status data is saved here once saving exists.
+  if (Saves_ != nullptr) Saves_->SaveStatus();
+  Saves_.reset();
   if (Form_ != nullptr && Form_->ParamMan() != nullptr) Form_->ParamMan()->SysVarHost = nullptr;
   Calls_ = nullptr;
   Messages_.SetCalls(nullptr);

@@ -20,6 +20,7 @@
 #include "scenario/project.h"
 #include "platform/display.h"
 #include "shell/form_view.h"
+#include "shell/game_saves.h"
 #include "shell/screen_manager.h"
 #include "stage/base_list.h"
 #include "stage/stage_services.h"
@@ -48,6 +49,7 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   static bool HasLogo();
   void RunInterpreter() override;
   void AdvanceStage() override;
+  bool ServiceSaveLoad() override;
   void ComposeAndPresent() override;
   void ReleasePixels() override;
   void RecreatePixels() override;
@@ -72,6 +74,8 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   uint64_t ObjectId(TOpalObject* obj) override { return obj != nullptr ? obj->Id() : 0; }
   std::string ObjectNameById(uint64_t id) override;
   void PostClose() override;
+  void RequestSave(int32_t slot, const std::string& caption, const std::string& page, int32_t index) override;
+  void RequestLoad(int32_t slot) override;
   void SetCursorX(int32_t x) override {
     if (Form_ != nullptr) Form_->SetCursorX(x);
   }
@@ -92,6 +96,13 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   // The window's cursors, for the stage's input step (none: the cursor is
   // left alone); set before the stage is made. Not owned.
   void SetCursors(Cursors* cursors) { Cursors_ = cursors; }
+
+  // The folder save.dat lives in, chosen by the user; empty: the game's
+  // folder, or the user's own when that cannot be written. Set before the
+  // project is made.
+  void SetSaveFolder(std::string folder) { SaveFolder_ = std::move(folder); }
+  // The saved games; null without a project.
+  TGameSaves* Saves() { return Saves_.get(); }
 
   TProject* Project() { return Project_.get(); }
   TBrioCollection* ImageCache() { return ImageCache_.get(); }
@@ -151,6 +162,8 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   uint32_t DateTick_ = 0;
   bool HaveDate_ = false;
   std::unique_ptr<TRuntimeFuncHost> FuncHost_;
+  std::string SaveFolder_;
+  std::unique_ptr<TGameSaves> Saves_;
 };
 
 }  // namespace opal

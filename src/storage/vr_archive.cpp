@@ -195,6 +195,21 @@ void TVrFileCollection::WriteEntryContent(TSkBigStream& target, TVrFile& entry, 
     return;
   }
 
+  if (KeepStoredEntries && ArchiveStream) {
+    if (entry.Offset < 0 || entry.Size < 0 || entry.Offset + entry.Size > ArchiveStream->GetSize()) {
+      throw EStreamError(Format("%s: entry lies past the end of the archive", entry.Name().c_str()));
+    }
+    ArchiveStream->SetPosition(entry.Offset);
+    std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(entry.Size, 0x100000)));
+    for (int64_t left = entry.Size; left > 0;) {
+      const int64_t n = std::min<int64_t>(left, static_cast<int64_t>(chunk.size()));
+      ArchiveStream->ReadBuffer(chunk.data(), n);
+      target.WriteBuffer(chunk.data(), n);
+      left -= n;
+    }
+    return;
+  }
+
   const std::optional<std::string> path =
       BaseFolder.empty() ? std::nullopt : TDiskPath::Resolve(BaseFolder, entry.Name());
   if (path && *path != ArchiveFileName) {

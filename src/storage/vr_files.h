@@ -56,6 +56,11 @@ class TVrFileCollection : public THashCollection {
   std::string ResourceName, ResourceType;
   // Format version read by ReadDirectory.
   uint32_t Version = 0;
+  // Write copies the entries it takes from the archive stream with their
+  // stored bytes, flag, timestamp and checksum as they are, instead of
+  // inflating and compressing them again (save.dat: a damaged entry is
+  // carried along, never a reason for the write to fail).
+  bool KeepStoredEntries = false;
 
   void Open(const std::string& name) { OpenEx(name, false); }
   // Opens an archive file (standalone, with a split directory ".ext", or

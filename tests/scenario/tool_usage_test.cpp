@@ -62,6 +62,8 @@ const std::vector<std::vector<std::string>> kCommands = {
     {"db", "tsv", "a.tsv"},
     {"net"},
     {"net", "get", "http://127.0.0.1:1/"},
+    {"save"},
+    {"save", "dump", "save.dat"},
     {"wipe"},
     {"wipe", "render", "1", "a.png", "b.png", "-o", "c.png"},
     {"film"},

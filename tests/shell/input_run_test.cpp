@@ -36,8 +36,10 @@ std::string Time(int frame) {
 
 testing::RunResult Play(const std::string& game, const std::string& input, const std::string& trace,
                         const std::string& vars) {
+  // Each run keeps its own save.dat: the persistent variables of one run
+  // never reach the next.
   std::vector<std::string> args = {"--headless", "--fixed-clock", "--frames", "600", "--trace", trace,
-                                   "--dump-vars", vars};
+                                   "--dump-vars", vars, "--save-dir", trace + ".saves"};
   if (!input.empty()) args.insert(args.end(), {"--input", input});
   args.push_back(game);
   return testing::RunProgram("OPALPLAY", args);

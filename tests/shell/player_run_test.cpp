@@ -14,9 +14,11 @@ namespace {
 
 const std::string kSource = OPAL_SOURCE_DIR;
 
+// Each run keeps its save.dat beside its trace: the persistent variables
+// of one run never reach the next.
 testing::RunResult Play(const std::string& game, const std::string& trace, const std::string& vars) {
   return testing::RunProgram("OPALPLAY", {"--headless", "--fixed-clock", "--frames", "400", "--trace", trace,
-                                          "--dump-vars", vars, game});
+                                          "--dump-vars", vars, "--save-dir", trace + ".saves", game});
 }
 
 TEST(PlayerRun, HelloPlaysTheSameEveryTime) {
