@@ -44,6 +44,8 @@ struct TRows {
     if (N0 != nullptr) New->Unlock();
   }
   uint8_t* DestRow(int32_t y) const { return D0 + int64_t{y} * Dest->RowStep(); }
+  const uint8_t* OldRow(int32_t y) const { return O0 + int64_t{y} * Old->RowStep(); }
+  const uint8_t* NewRow(int32_t y) const { return N0 + int64_t{y} * New->RowStep(); }
   // Pixel (x, y) of old or new in the destination's format.
   uint32_t Take(bool fromNew, int32_t x, int32_t y) const {
     const TPixelFormat& f = fromNew ? *NewFormat : *OldFormat;
@@ -151,14 +153,20 @@ void TWipeSpot::Draw() {
   uint32_t gray[256];
   for (int32_t g = 0; g < 256; ++g) gray[g] = Gray(g);
   const TPixelFormat& f = *rows.DestFormat;
+  const bool same = rows.OldFormat == rows.DestFormat && rows.NewFormat == rows.DestFormat;
+  const int32_t bytes = f.Bytes;
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* out = rows.DestRow(y);
     const int32_t* dist = Distance_.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+    const uint8_t* oldRow = rows.OldRow(y);
+    const uint8_t* newRow = rows.NewRow(y);
     for (int32_t x = 0; x < w; ++x) {
       const int64_t d = dist[x];
-      uint32_t p = rows.Take(b >= d + 256, x, y);
+      const bool fromNew = b >= d + 256;
+      uint32_t p = same ? LoadPixel((fromNew ? newRow : oldRow) + int64_t{x} * bytes, bytes)
+                        : rows.Take(fromNew, x, y);
       if (b >= d && b < d + 512) p = AddPixel(f, p, gray[b - d < 256 ? b - d : d - b + 511]);
-      StorePixel(out + int64_t{x} * f.Bytes, f.Bytes, p);
+      StorePixel(out + int64_t{x} * bytes, bytes, p);
     }
   }
 }
