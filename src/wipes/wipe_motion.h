@@ -50,8 +50,9 @@ class TWipeSudareV : public TWipeSudareH {
   bool Vertical() const override { return true; }
 };
 
-// g = round(|t − T/2|·(p/2)/(T/2)), at least 1: the band starting at
-// max(0, p − g) and ending at p. The halves are taken in floating point.
+// g = round(|t − T/2|·(p/2)/(T/2)), at least 1: the g columns ending at p
+// (from max(0, p − g + 1), so that g = 1 is Sudare's one column). The
+// halves are taken in floating point: a duration of 1 has a half of 0.5.
 class TWipeRubberH : public TWipeSudareH {
  public:
   using TWipeSudareH::TWipeSudareH;
