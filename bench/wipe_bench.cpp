@@ -1,12 +1,14 @@
 // Each wipe kind's Step over a 1280×720 screen at 32 and 16 bits, halfway
 // through the wipe, beside memcpy of one 32-bit frame measured in the same
 // run: "x_memcpy" is the step's time as a multiple of that memcpy (the goal
-// is at most 4), both in the thread's processor time, so that time the
+// is at most 4 for the blend kinds, and every step under a 60 Hz frame),
+// both in the thread's processor time, so that time the
 // thread spends waiting for a core on a shared machine counts for neither;
 // "x_memcpy_wall" is the same ratio in wall-clock time. Steps alternate
 // between two times near the middle, so a mask kind rebuilds its mask on
 // every step as it does while a wipe runs.
-// The shadow kinds' Prepare with a full-screen rule picture is timed apart.
+// The shadow kinds' Prepare with a full-screen rule picture is timed apart,
+// and so are the creation and Prepare of Spot, Ripple and BlurWhite.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -167,6 +169,19 @@ void RunRulePrepare(benchmark::State& state, int32_t kind) {
   SetRatios(state, watch.Elapsed());
 }
 
+// The creation and Prepare of a kind with tables or pictures made before
+// the first step: Blur's blurred pictures, Spot's distances, Ripple's grid.
+void RunPrepare(benchmark::State& state, int32_t kind) {
+  TScreens screens(32);
+  TWipeRandom random(1);
+  const TStopwatch watch;
+  for (auto _ : state) {
+    auto wipe = Make(kind, screens, random);
+    benchmark::DoNotOptimize(wipe.get());
+  }
+  SetRatios(state, watch.Elapsed());
+}
+
 void RunMemcpy(benchmark::State& state) {
   const size_t n = size_t{kW} * kH * 4;
   std::vector<uint8_t> a(n, 1), b(n, 2);
@@ -191,6 +206,11 @@ const int kRegistered = [] {
   }
   for (int32_t kind : {19, 20}) {
     benchmark::RegisterBenchmark(("prepare_rule/" + std::to_string(kind)).c_str(), RunRulePrepare, kind)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  for (int32_t kind : {18, 24, 25}) {
+    benchmark::RegisterBenchmark(("prepare/" + std::to_string(kind) + "-" + FindWipeKind(kind)->Name).c_str(),
+                                 RunPrepare, kind)
         ->Unit(benchmark::kMicrosecond);
   }
   return 0;

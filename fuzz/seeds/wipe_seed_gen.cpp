@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   const std::vector<uint8_t> rule = RulePicture();
-  for (int32_t kind : {1, 2, 3, 4, 5, 6, 8, 9, 11, 12, 14, 19, 20, 21, 31, 34, 35, 36, 37, 38}) {
+  for (int32_t kind : {1, 2, 3, 4, 5, 6, 8, 9, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
+                       28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38}) {
     for (int32_t depth = 0; depth < 3; ++depth) {
       std::vector<uint8_t> seed = {static_cast<uint8_t>(kind), static_cast<uint8_t>(depth), 31, 23,
                                    static_cast<uint8_t>(kind & 1)};

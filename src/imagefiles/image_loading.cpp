@@ -64,6 +64,7 @@ void CopySurfaceToDIBX(const TDIBSurface& picture, TCustomDIBX& buffer) {
   const int32_t entries = to == nullptr && bits >= 1 && bits <= 8 ? 1 << bits : 0;
   if (entries > 0) buffer.GetPalette(palette);
   std::unordered_map<uint32_t, uint32_t> nearest;
+  uint32_t lastColour = 0xFFFFFFFFu, lastEntry = 0;  // no colour is all ones: they are 0x00RRGGBB
   std::vector<uint32_t> row(static_cast<size_t>(w));
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
@@ -76,9 +77,15 @@ void CopySurfaceToDIBX(const TDIBSurface& picture, TCustomDIBX& buffer) {
         if (to != nullptr) {
           out = ConvertPixel(*rgb, *to, colour);
         } else if (entries > 0) {
-          auto [it, fresh] = nearest.try_emplace(colour, 0);
-          if (fresh) it->second = NearestEntry(palette, entries, colour);
-          out = it->second;
+          // Runs of one colour are common (rule pictures, flat areas): the
+          // last answer saves the look-up.
+          if (colour != lastColour) {
+            auto [it, fresh] = nearest.try_emplace(colour, 0);
+            if (fresh) it->second = NearestEntry(palette, entries, colour);
+            lastColour = colour;
+            lastEntry = it->second;
+          }
+          out = lastEntry;
         }
       }
       row[static_cast<size_t>(x)] = out;

@@ -2,7 +2,9 @@
 
 #include <iterator>
 
+#include "wipes/wipe_glows.h"
 #include "wipes/wipe_kinds.h"
+#include "wipes/wipe_motion.h"
 
 namespace opal {
 
@@ -13,8 +15,7 @@ std::unique_ptr<TCustomWipe> Make(TCustomDIBX* dest, TCustomDIBX* newImage, TCus
   return std::make_unique<T>(dest, newImage, oldImage);
 }
 
-// The kinds this player builds; the others (mosaic, sudare, spot, small,
-// big, ripple, blur, twist, crack, zoom, rubber) switch at once.
+// Every kind of wipe, in kind order.
 constexpr TWipeKindInfo kKinds[] = {
     {1, "Fade", 0, 0, Make<TWipeFade>},
     {2, "BlindH", 20, 1, Make<TWipeBlindH>},
@@ -30,10 +31,25 @@ constexpr TWipeKindInfo kKinds[] = {
     {12, "White", 0, 0, Make<TWipeWhite>},
     {13, "Black", 0, 0, Make<TWipeBlack>},
     {14, "Flash", 0, 0, Make<TWipeFlash>},
+    {15, "Mosaic", 0, 0, Make<TWipeMosaic>},
+    {16, "SudareH", 0, 0, Make<TWipeSudareH>},
+    {17, "SudareV", 0, 0, Make<TWipeSudareV>},
+    {18, "Spot", 0, 0, Make<TWipeSpot>},
     {19, "Shadow", 0, 0, Make<TWipeShadow>},
     {20, "ShadowWhite", 0, 0, Make<TWipeShadowWhite>},
     {21, "ShadowBlack", 0, 0, Make<TWipeShadowBlack>},
+    {22, "Small", 0, 0, Make<TWipeSmall>},
+    {23, "Big", 0, 0, Make<TWipeBig>},
+    {24, "Ripple", 5, 0, Make<TWipeRipple>},
+    {25, "BlurWhite", 0, 0, Make<TWipeBlurWhite>},
+    {26, "BlurBlack", 0, 0, Make<TWipeBlurBlack>},
+    {27, "TwistH", 0, 0, Make<TWipeTwistH>},
+    {28, "TwistV", 0, 0, Make<TWipeTwistV>},
+    {29, "Crack", 64, 3, Make<TWipeCrack>},
+    {30, "Zoomin", 0, 0, Make<TWipeZoomin>},
     {31, "Clockhand", 0, 0, Make<TWipeClockhand>},
+    {32, "RubberH", 0, 0, Make<TWipeRubberH>},
+    {33, "RubberV", 0, 0, Make<TWipeRubberV>},
     {34, "Fan", 0, 0, Make<TWipeFan>},
     {35, "WFan", 0, 0, Make<TWipeWFan>},
     {36, "Circle", 0, 0, Make<TWipeCircle>},

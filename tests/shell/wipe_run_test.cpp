@@ -1,5 +1,6 @@
 // Flips through wipes as a player shows them: a small game flips between
-// two pictures with blinds, a fade and a shadow with a rule picture, played
+// two pictures with blinds, a fade, a shadow with a rule picture, a mosaic,
+// a blur through white and a ripple, played
 // headless at 32 and 16 bits. Screens in the middle of each wipe equal the
 // pictures kept in tests/shell/expected/, and the trace shows each flip
 // holding the page for its time.
@@ -33,8 +34,9 @@ const char kProject[] =
 
 // Each next picture is made on the base that is not shown (the bases are
 // named "\001BASE0" and "\001BASE1"; base 0 is shown first), then the
-// flip on lines 3, 5 and 7 wipes to it through vertical blinds (20-row
-// slats), a fade and a shadow whose rule picture is brighter on the left.
+// flip on lines 3, 5, 7, 9, 11 and 13 wipes to it through vertical blinds
+// (20-row slats), a fade, a shadow whose rule picture is brighter on the
+// left, a mosaic, a blur through white and a ripple of amplitude 12.
 const char kStart[] =
     "+ImgNew PR_NAME: \"a\" ; PR_SOURCE: \"pictures\\a.bri\"\n"
     "+ImgNew PR_NAME: \"b\" ; PR_SOURCE: \"pictures\\b.bri\" ; PR_PARENT: \"\001BASE1\"\n"
@@ -43,6 +45,12 @@ const char kStart[] =
     "Flip 1 ; time: 600 ; clear: TRUE\n"
     "+ImgNew PR_NAME: \"b\" ; PR_SOURCE: \"pictures\\b.bri\" ; PR_PARENT: \"\001BASE1\"\n"
     "Flip 19 ; time: 600 ; clear: TRUE ; text: \"pictures\\rule.bri\"\n"
+    "+ImgNew PR_NAME: \"a\" ; PR_SOURCE: \"pictures\\a.bri\" ; PR_PARENT: \"\001BASE0\"\n"
+    "Flip 15 ; time: 600 ; clear: TRUE\n"
+    "+ImgNew PR_NAME: \"b\" ; PR_SOURCE: \"pictures\\b.bri\" ; PR_PARENT: \"\001BASE1\"\n"
+    "Flip 25 ; time: 600 ; clear: TRUE\n"
+    "+ImgNew PR_NAME: \"a\" ; PR_SOURCE: \"pictures\\a.bri\" ; PR_PARENT: \"\001BASE0\"\n"
+    "Flip 24 ; time: 600 ; clear: TRUE ; param1: 12\n"
     "Exit TRUE\n";
 
 template <class F>
@@ -85,13 +93,15 @@ long TimeOf(const std::string& trace, int line) {
 
 struct TShot {
   const char* Name;
-  int Line;  // the flip whose middle is shot
+  int Line;     // the flip shot
+  int Percent;  // how far through its wipe
 };
 
 TEST(WipeRun, FlipsRunTheirWipesForTheirTimeAtEveryDepth) {
   testing::TempDir dir;
   const std::string game = MakeGame(dir);
-  const TShot shots[] = {{"blinds", 3}, {"fade", 5}, {"shadow", 7}};
+  const TShot shots[] = {{"blinds", 3, 50}, {"fade", 5, 50}, {"shadow", 7, 50},
+                          {"mosaic", 9, 50}, {"blur", 11, 30}, {"ripple", 13, 50}};
   for (int depth : {32, 16}) {
     SCOPED_TRACE("depth " + std::to_string(depth));
     // A first run finds when each flip starts.
@@ -115,8 +125,9 @@ TEST(WipeRun, FlipsRunTheirWipesForTheirTimeAtEveryDepth) {
                                      std::to_string(depth), "--screenshot", dir / "s.png"};
     std::vector<int> frames;
     for (const TShot& s : shots) {
-      // Halfway through the wipe: two frames after the flip began, the clock starts.
-      frames.push_back(static_cast<int>(TimeOf(trace, s.Line) / kFrameMs) + 2 + kWipeMs / 2 / kFrameMs);
+      // Two frames after the flip began, the clock starts. The blur is shot
+      // while the old picture blurs (halfway it is all but white).
+      frames.push_back(static_cast<int>(TimeOf(trace, s.Line) / kFrameMs) + 2 + kWipeMs * s.Percent / 100 / kFrameMs);
       args.insert(args.end(), {"--screenshot-at", std::to_string(frames.back())});
     }
     args.push_back(game);

@@ -1,4 +1,4 @@
-// Every built kind at 64 × 48 on 32-, 16- and 15-bit buffers: the end of a
+// Every kind at 64 × 48 on 32-, 16- and 15-bit buffers: the end of a
 // wipe, its first picture, a mask drawn once per progress value, pixels
 // equal in both pictures, and CRC goldens over the course of the wipe.
 #include <gtest/gtest.h>
@@ -78,9 +78,10 @@ std::vector<int32_t> BuiltKinds() {
   return out;
 }
 
-TEST(WipeKinds, TheBuiltKinds) {
-  EXPECT_EQ(BuiltKinds(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 19, 20,
-                                                21, 31, 34, 35, 36, 37, 38}));
+TEST(WipeKinds, EveryKindFrom1To38IsBuilt) {
+  std::vector<int32_t> all;
+  for (int32_t kind = 1; kind <= 38; ++kind) all.push_back(kind);
+  EXPECT_EQ(BuiltKinds(), all);
 }
 
 TEST(WipeKinds, KindsWithoutAWipeMakeNone) {
@@ -88,7 +89,7 @@ TEST(WipeKinds, KindsWithoutAWipeMakeNone) {
   a.SetSize(8, 8, 32);
   b.SetSize(8, 8, 32);
   c.SetSize(8, 8, 32);
-  for (int32_t kind : {0, 39, -1, 15, 16, 17, 18, 22, 23, 24, 25, 26, 27, 28, 29, 30, 32, 33, 1000}) {
+  for (int32_t kind : {0, 39, -1, 40, 1000}) {
     EXPECT_EQ(CreateWipe(kind, &a, &b, &c), nullptr) << kind;
   }
 }
@@ -109,8 +110,9 @@ TEST_P(WipeTable, AtTheEndItAnswersTrueAndDrawsNothing) {
   }
 }
 
-// What time 0 shows: the old picture, except for Flash (white) and the
-// block kinds (their first block is already new).
+// What time 0 shows: the old picture, except for Flash (white), the
+// block kinds (their first block is already new) and Ripple (the centre
+// pixel is on the front and shows the new one).
 std::unique_ptr<TDIBX> FirstPicture(int32_t kind, int32_t bits, bool reverse) {
   auto expected = OldPicture(bits);
   auto fresh = NewPicture(bits);
@@ -125,11 +127,17 @@ std::unique_ptr<TDIBX> FirstPicture(int32_t kind, int32_t bits, bool reverse) {
     const int32_t s = run.Wipe->GetParam(0);
     expected->Draw(first.Column * s, first.Row * s, false, false, false,
                    {first.Column * s, first.Row * s, first.Column * s + s, first.Row * s + s}, fresh.get());
+  } else if (kind == 24) {
+    expected->SetPixel(kW / 2, kH / 2, fresh->GetPixel(kW / 2, kH / 2));
   }
   return expected;
 }
 
-TEST_P(WipeTable, TimeZeroShowsTheOldPicture) {
+// Mosaic starts on blocks and Small on the old picture a step smaller
+// than the screen; their own tests show what they start with.
+using StartTable = WipeTable;
+
+TEST_P(StartTable, TimeZeroShowsTheOldPicture) {
   for (bool reverse : {false, true}) {
     TRun run(Kind(), Bits(), reverse);
     EXPECT_FALSE(run.StepAt(0));
@@ -209,13 +217,23 @@ std::string CaseName(const ::testing::TestParamInfo<std::tuple<int32_t, int32_t>
 INSTANTIATE_TEST_SUITE_P(Kinds, WipeTable,
                          ::testing::Combine(::testing::ValuesIn(BuiltKinds()), ::testing::Values(32, 16, 15)),
                          CaseName);
+std::vector<int32_t> StartingKinds() {
+  std::vector<int32_t> out;
+  for (int32_t kind : BuiltKinds())
+    if (kind != 15 && kind != 22) out.push_back(kind);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StartTable,
+                         ::testing::Combine(::testing::ValuesIn(StartingKinds()), ::testing::Values(32, 16, 15)),
+                         CaseName);
 INSTANTIATE_TEST_SUITE_P(Kinds, MaskTable,
                          ::testing::Combine(::testing::Values(2, 3, 4, 5, 8, 9, 10, 11, 19, 31, 34, 35, 36, 37, 38),
                                             ::testing::Values(32, 16, 15)),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(Kinds, KeepingTable,
-                         ::testing::Combine(::testing::Values(1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 19, 31, 34, 35, 36,
-                                                              37, 38),
+                         ::testing::Combine(::testing::Values(1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 16, 19, 31, 32, 34,
+                                                              35, 36, 37, 38),
                                             ::testing::Values(32, 16, 15)),
                          CaseName);
 

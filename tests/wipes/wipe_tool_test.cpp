@@ -57,8 +57,8 @@ TEST(WipeTool, ErrorsSayWhatIsWrong) {
     const char* Says;
   };
   const TCase cases[] = {
-      {{"wipe", "render", "15", kPictures + "bg.png", kPictures + "evening.png", "-o", dir / "x.png"}, 2,
-       "kind 15 has no wipe"},
+      {{"wipe", "render", "39", kPictures + "bg.png", kPictures + "evening.png", "-o", dir / "x.png"}, 2,
+       "kind 39 has no wipe"},
       {{"wipe", "render", "1", kPictures + "bg.png", kPictures + "brick.png", "-o", dir / "x.png"}, 1,
        "differ in size"},
       {{"wipe", "render", "1", kPictures + "bg.png", dir / "missing.png", "-o", dir / "x.png"}, 1, "missing.png"},
