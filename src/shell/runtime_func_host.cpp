@@ -1,5 +1,7 @@
 #include "shell/runtime_func_host.h"
 
+#include "shell/game_saves.h"
+
 #include "common/trace.h"
 #include "expr/convert.h"
 #include "expr/sys_funcs.h"
@@ -147,5 +149,11 @@ void TRuntimeFuncHost::OpenAddress(std::string_view address) {
 }
 
 void TRuntimeFuncHost::Trace(std::string_view line) { opal::Trace().Line(line); }
+
+bool TRuntimeFuncHost::WriteSaveEntry(std::string_view name, const std::vector<uint8_t>& bytes) {
+  TGameSaves* saves = Runtime_.Saves();
+  if (saves == nullptr || !saves->WriteEntry(std::string(name), bytes)) return false;
+  return WriteMemFile(name, bytes);
+}
 
 }  // namespace opal

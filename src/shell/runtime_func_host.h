@@ -29,6 +29,8 @@ class TRuntimeFuncHost : public TFileFuncHost {
   std::vector<uint8_t> EncodeScreen(const TScreenShotRequest& request) override;
   void OpenAddress(std::string_view address) override;
   void Trace(std::string_view line) override;
+  // A "save:" picture goes into save.dat and stays readable by the game.
+  bool WriteSaveEntry(std::string_view name, const std::vector<uint8_t>& bytes) override;
 
  private:
   TOpalObject* Find(std::string_view name) const;
