@@ -123,6 +123,84 @@ class TSilentItem : public TDMediaItem {
 
 }  // namespace
 
+// A MIDI piece on the shared sequencer; only the holder plays.
+class TMidiItem : public TDMediaItem {
+ public:
+  TMidiItem(TMidiManager& m, const std::string& name, TMediaOpener& open)
+      : TDMediaItem(&m), M_(m), Name_(name), Open_(open) {}
+  ~TMidiItem() override {
+    if (!Holder()) return;
+    M_.Sequencer_.Stop();
+    M_.Sequencer_.CloseDevice();
+    M_.Holder_ = nullptr;
+  }
+  bool IsMidi() const override { return true; }
+  bool GetLoop() override { return Loop_; }
+  void SetLoop(bool on) override {
+    Loop_ = on;
+    if (Holder()) M_.Sequencer_.SetRepeat(on);
+  }
+  int32_t GetVolume() override { return Volume_; }
+  void SetVolume(int32_t v) override {
+    Volume_ = v;
+    if (Holder()) M_.Sequencer_.SetScale(7, std::clamp(v, -10000, 0) / 100 + 100);
+  }
+  int32_t GetPosition() override {
+    return static_cast<int32_t>(Holder() && M_.Sequencer_.IsPlaying() ? M_.Sequencer_.Position() : Position_);
+  }
+  void SetPosition(int32_t ms) override {
+    Position_ = std::max(0, ms);
+    if (Holder() && M_.Sequencer_.IsPlaying()) M_.Sequencer_.Seek(Position_);
+  }
+  int32_t GetLength() override {
+    if (Length_ < 0) {
+      TMidiPlayV probe;
+      if (auto s = Stream()) probe.LoadFromStream(*s);
+      Length_ = static_cast<int32_t>(std::min<int64_t>(probe.Length(), INT32_MAX));
+    }
+    return Length_;
+  }
+  bool IsEnd() override { return Holder() && M_.Sequencer_.IsPlaying() && M_.Sequencer_.IsEnd(); }
+  bool IsPlaying() override { return Holder() && M_.Sequencer_.IsPlaying(); }
+  bool IsPaused() override { return Paused_; }
+  void Play() override {
+    if (!M_.SoundOn()) {
+      Mark = 1;
+      return;
+    }
+    TMidiPlayV& seq = M_.Sequencer_;
+    if (!Holder()) {
+      auto s = Stream();
+      if (s == nullptr) return;
+      seq.Stop();
+      seq.LoadFromStream(*s);
+    }
+    if (!seq.DeviceOpen()) seq.OpenDevice(M_.Port_ - 1);
+    static constexpr uint8_t kMasterVolume[] = {0xF0, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x7F, 0xF7};
+    seq.SendLong(kMasterVolume, sizeof kMasterVolume);
+    M_.Holder_ = this;
+    seq.SetRepeat(Loop_);
+    seq.Seek(Position_);
+    Paused_ = false;
+    SetVolume(Volume_);
+  }
+  void Pause() override {
+    Paused_ = true;
+    if (!Holder()) return;
+    Position_ = static_cast<int32_t>(M_.Sequencer_.Position());
+    M_.Sequencer_.Stop();
+  }
+
+ private:
+  bool Holder() const { return M_.Holder_ == this; }
+  std::unique_ptr<TStream> Stream() { return IsDiskName(Name_) || !Open_ ? nullptr : Open_(Name_); }
+  TMidiManager& M_;
+  std::string Name_;
+  TMediaOpener& Open_;
+  bool Loop_ = false, Paused_ = false;
+  int32_t Volume_ = 0, Position_ = 0, Length_ = -1;
+};
+
 bool IsDiskName(std::string_view name) {
   return (!name.empty() && name[0] == '\\') || (name.size() >= 2 && name[1] == ':');
 }
@@ -193,8 +271,8 @@ std::unique_ptr<TDMediaItem> TOggManager::Create(const std::string& name) {
 
 std::unique_ptr<TDMediaItem> TCddaManager::Create(const std::string&) { return std::make_unique<TSilentItem>(this, false); }
 
-TMidiManager::TMidiManager(TMediaOpener open, std::vector<std::string> ports)
-    : Open_(std::move(open)), Ports_(std::move(ports)) {}
+TMidiManager::TMidiManager(TMediaOpener open, std::vector<std::string> ports, TMidiOutFactory outputs)
+    : Open_(std::move(open)), Ports_(std::move(ports)), Sequencer_(std::move(outputs)) {}
 
 TMidiManager::~TMidiManager() { Clear(); }
 
@@ -211,20 +289,33 @@ int32_t TMidiManager::SelectPort(const std::string& name) const {
   return 0;
 }
 
-void TMidiManager::SelectPortIndex(int32_t index) { Port_ = std::clamp(index, 0, PortCount() - 1); }
+void TMidiManager::SelectPortIndex(int32_t index) {
+  const int32_t port = std::clamp(index, 0, PortCount() - 1);
+  if (port == Port_) return;
+  Port_ = port;
+  if (Holder_ == nullptr || !Sequencer_.IsPlaying()) return;
+  // The piece goes on from where it was on the new port.
+  const int64_t at = Sequencer_.Position();
+  Sequencer_.Stop();
+  Sequencer_.CloseDevice();
+  Sequencer_.OpenDevice(Port_ - 1);
+  Sequencer_.Seek(at);
+}
 
-std::unique_ptr<TDMediaItem> TMidiManager::Create(const std::string&) { return std::make_unique<TSilentItem>(this, true); }
+std::unique_ptr<TDMediaItem> TMidiManager::Create(const std::string& name) {
+  return std::make_unique<TMidiItem>(*this, name, Open_);
+}
 
 TSoundMixer::TSoundMixer(const TSettings& settings, TMediaOpener open, AudioDevice* device, TMsClock now)
     : Device_(device), Out_(std::make_unique<TWavOut>(settings.DelayTime, std::move(now))) {
-  if (Device_ != nullptr) Device_->SetSource(&Player_);
+  if (Device_ != nullptr) Device_->AddSource(&Player_);
   Ogg_ = std::make_unique<TOggManager>(settings.DirectSound, open, *Out_, Player_, Device_);
   Cdda_ = std::make_unique<TCddaManager>();
-  Midi_ = std::make_unique<TMidiManager>(open, settings.MidiPorts);
+  Midi_ = std::make_unique<TMidiManager>(open, settings.MidiPorts, settings.MidiOutputs);
 }
 
 TSoundMixer::~TSoundMixer() {
-  if (Device_ != nullptr) Device_->SetSource(nullptr);
+  if (Device_ != nullptr) Device_->RemoveSource(&Player_);
   Out_->Close();
   Ogg_->Clear();
   Cdda_->Clear();
@@ -260,6 +351,7 @@ void TSoundMixer::ResumeAll() {
 
 void TSoundMixer::Advance(uint32_t elapsedMs) {
   if (Device_ != nullptr && Device_->FrameDriven()) Out_->Advance(elapsedMs);
+  Midi_->Advance(elapsedMs);
 }
 
 }  // namespace opal

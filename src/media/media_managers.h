@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "media/media_item.h"
+#include "media/midi_v.h"
 #include "media/ogg_player.h"
 #include "media/wav_out.h"
 
@@ -81,7 +82,7 @@ class TCddaManager : public TMediaManager {
 class TMidiManager : public TMediaManager {
  public:
   // `ports`: the output devices' names (index 0 is the mapper, not listed).
-  TMidiManager(TMediaOpener open, std::vector<std::string> ports);
+  TMidiManager(TMediaOpener open, std::vector<std::string> ports, TMidiOutFactory outputs);
   ~TMidiManager() override;
   int32_t PortCount() const { return static_cast<int32_t>(Ports_.size()) + 1; }
   std::string PortName(int32_t index) const;
@@ -91,6 +92,9 @@ class TMidiManager : public TMediaManager {
   void SelectPortIndex(int32_t index);
   // The mapper's name.
   static std::string MapperName();
+  // The timer's step on the frame clock.
+  void Advance(uint32_t elapsedMs) { Sequencer_.Tick(elapsedMs); }
+  TMidiPlayV& Sequencer() { return Sequencer_; }
 
  protected:
   std::unique_ptr<TDMediaItem> Create(const std::string& name) override;
@@ -99,6 +103,9 @@ class TMidiManager : public TMediaManager {
   TMediaOpener Open_;
   std::vector<std::string> Ports_;
   int32_t Port_ = 0;
+  TMidiPlayV Sequencer_;
+  friend class TMidiItem;
+  TDMediaItem* Holder_ = nullptr;  // the item the sequencer plays
 };
 
 // The sound side of the media: what sound objects (and film sound tracks)
@@ -109,6 +116,8 @@ class TSoundMixer {
     bool DirectSound = true;
     int32_t DelayTime = 500;
     std::vector<std::string> MidiPorts;
+    // The outputs of the MIDI ports; none: MIDI plays to no device.
+    TMidiOutFactory MidiOutputs;
   };
   // `device` may be none (items are mixed and dropped); not owned.
   TSoundMixer(const TSettings& settings, TMediaOpener open, AudioDevice* device, TMsClock now);

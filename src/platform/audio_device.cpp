@@ -18,9 +18,14 @@ void AudioDevice::Reset() {
   Offset_ = 0;
 }
 
-void AudioDevice::SetSource(TAudioSource* source) {
+void AudioDevice::AddSource(TAudioSource* source) {
   std::lock_guard<std::mutex> hold(Lock_);
-  Source_ = source;
+  Sources_.push_back(source);
+}
+
+void AudioDevice::RemoveSource(TAudioSource* source) {
+  std::lock_guard<std::mutex> hold(Lock_);
+  Sources_.erase(std::remove(Sources_.begin(), Sources_.end(), source), Sources_.end());
 }
 
 void AudioDevice::Produce(int16_t* out, size_t frames) {
@@ -38,7 +43,7 @@ void AudioDevice::Produce(int16_t* out, size_t frames) {
       h->Done = true;
     }
   }
-  if (Source_ != nullptr) Source_->Render(out, frames);
+  for (TAudioSource* s : Sources_) s->Render(out, frames);
 }
 
 void TRecordingAudioDevice::Advance(uint32_t ms) {

@@ -41,8 +41,9 @@ class AudioDevice {
   void Write(TWaveHeader* header);
   // Drops every queued block at once, marking it done.
   void Reset();
-  // The pulled source, or none; not owned.
-  void SetSource(TAudioSource* source);
+  // The pulled sources, added in this order; not owned.
+  void AddSource(TAudioSource* source);
+  void RemoveSource(TAudioSource* source);
   // Whether this device plays on the frame clock (Advance) rather than on
   // a clock of its own.
   virtual bool FrameDriven() const { return false; }
@@ -56,7 +57,7 @@ class AudioDevice {
   std::mutex Lock_;
   std::deque<TWaveHeader*> Queue_;
   size_t Offset_ = 0;  // frames of the front block already played
-  TAudioSource* Source_ = nullptr;
+  std::vector<TAudioSource*> Sources_;
 };
 
 // Plays `ms` × 44.1 sample frames per Advance (fractions carried to the next

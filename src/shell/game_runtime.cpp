@@ -12,6 +12,7 @@
 #include "components/opal_sound.h"
 #include "common/error.h"
 #include "common/run_state.h"
+#include "platform/midi_out.h"
 #include "storage/vr_file_manager.h"
 #include "history/history_format.h"
 #include "history/read_list.h"
@@ -114,6 +115,18 @@ void TGameRuntime::SoundInit() {
   TSoundMixer::TSettings settings;
   settings.DirectSound = PlayerSettings().DirectSound;
   settings.DelayTime = PlayerSettings().DelayTime;
+  // The mapper and the synthesiser both play on the synthesiser; without a
+  // sound font the sequencer runs silent.
+  settings.MidiPorts = {"FluidSynth"};
+  settings.MidiOutputs = [device = AudioDevice_](int32_t) -> std::unique_ptr<TMidiOut> {
+    std::string why;
+    if (std::unique_ptr<TMidiOut> out = OpenFluidMidiOut(device, why)) return out;
+    struct TSilentMidiOut : TMidiOut {
+      void Short(uint32_t) override {}
+      void Long(const uint8_t*, size_t) override {}
+    };
+    return std::make_unique<TSilentMidiOut>();
+  };
   TMsClock now;
   if (AudioDevice_ == nullptr || AudioDevice_->FrameDriven()) {
     now = [] { return RunState().GameTimeMs; };
