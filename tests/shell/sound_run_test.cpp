@@ -154,5 +154,40 @@ TEST(SoundRun, TheStreamingPlayerIsHeardFromTheFrameOfTheCommand) {
   EXPECT_NE(run.Vars.find("port: str [] \""), std::string::npos) << run.Vars;
 }
 
+// A piece of MIDI through the synthesiser: the recording has the run's
+// length, and the notes are heard while they hold and silent after.
+TEST(SoundRun, MidiPlaysThroughTheSynthesiser) {
+  testing::TempDir dir;
+  const std::string src = dir / "src";
+  std::filesystem::create_directories(src);
+  std::ofstream(src + "/project.txt") << kProject;
+  std::ofstream(src + "/start.ost") << "+Sound PR_NAME: \"m\" ; PR_SOURCE: \"song.mid\"\nWait 1200\nExit TRUE\n";
+  // Division 96 at 120 beats a minute: a note from 0 to 300 ms (tick 58),
+  // then nothing until the end of the track at 600 ms.
+  const unsigned char song[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 16,
+                                0x00, 0xC0, 0x00, 0x00, 0x90, 0x45, 0x70, 0x3A, 0x80, 0x45, 0x00, 0x3A, 0xFF, 0x2F, 0x00,
+                                0x00};
+  std::ofstream(src + "/song.mid", std::ios::binary).write(reinterpret_cast<const char*>(song), sizeof song);
+  const std::string game = dir / "game";
+  ASSERT_EQ(testing::RunTool({"build", src, "-o", game}).exit_code, 0);
+  const TRun run = Play(dir, "", game, 160, "m");
+  ASSERT_EQ(run.Audio.size(), kHeader + 160u * kFrameMs * 441 / 10 * 4);
+  const std::vector<int16_t> s = Samples(run.Audio);
+  const int start = TraceMs(run.Trace, "start.osb(1)") - kFrameMs;
+  ASSERT_GT(start, 0);
+  // RMS of 100 ms from `ms` after the start.
+  auto rms = [&](int ms) {
+    const size_t from = static_cast<size_t>(start + ms) * 441 / 10 * 2;
+    double sum = 0;
+    for (size_t i = from; i < from + 8820 && i < s.size(); ++i) sum += static_cast<double>(s[i]) * s[i];
+    return std::sqrt(sum / 8820);
+  };
+  if (rms(50) == 0) GTEST_SKIP() << "no sound font: MIDI is silent";
+  EXPECT_GT(rms(50), 100);
+  EXPECT_GT(rms(150), 100);
+  EXPECT_LT(rms(900), 5);
+  EXPECT_EQ(rms(-200), 0);
+}
+
 }  // namespace
 }  // namespace opal
