@@ -67,9 +67,10 @@ bool TOpalSound::KnowsSource() const {
 }
 
 int32_t TOpalSound::EffectiveVolume() const {
-  if (Item_ != nullptr && Item_->IsMidi()) return Volume_ * 10 - 10000;
-  const int32_t v = Volume_ * 5 - 5000;
-  return v <= -5000 ? -10000 : v > 0 ? 0 : v;
+  // In 64 bits: a volume far outside 0…1000 must not overflow.
+  if (Item_ != nullptr && Item_->IsMidi()) return static_cast<int32_t>(std::clamp<int64_t>(int64_t{Volume_} * 10 - 10000, -10000, 0));
+  const int64_t v = int64_t{Volume_} * 5 - 5000;
+  return v <= -5000 ? -10000 : v > 0 ? 0 : static_cast<int32_t>(v);
 }
 
 void TOpalSound::ReleaseItem() {
