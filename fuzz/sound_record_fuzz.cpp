@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     opal::TOpalBaseList stage(services);
     opal::RegisterSoundComponents(stage);
     opal::TOpalObject* sound = stage.CreateByKind(opal::LT_SOUND);
+    const uint64_t id = sound->Id();
     opal::TMemoryStream s(std::vector<uint8_t>(data + 1, data + size));
     try {
       sound->LoadFromStream(s, version);
@@ -49,9 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       mixer.Advance(15);
       device.Advance(15);
     }
-    if (stage.IsRegistered(sound)) {
+    // The sound may have ended and gone.
+    if (opal::TOpalObject* still = stage.ById(id)) {
       opal::TMemoryStream again;
-      sound->SaveToStream(again);
+      still->SaveToStream(again);
     }
   }
   return 0;
