@@ -23,6 +23,9 @@
 #include "platform/event_source.h"
 #include "platform/input_script.h"
 #include "platform/message_boxes.h"
+#include "media/wave_writer.h"
+#include "platform/audio_device.h"
+#include "platform/sdl_audio_device.h"
 #include "platform/sdl_cursors.h"
 #include "platform/sdl_message_boxes.h"
 #include "platform/sdl_screen.h"
@@ -64,6 +67,8 @@ void Usage(FILE* out) {
                "  --screenshot FILE   write the screen as a PNG at exit, or at each --screenshot-at\n"
                "  --screenshot-at N   frame N (repeatable; with several, FILE gets -N before .png)\n"
                "  --screen-depth N    report a desktop of N = 15, 16 or 32 bits per pixel\n"
+               "  --audio-out FILE    write what the sound output played as a 44 100 Hz 16-bit stereo WAV\n"
+               "                      at exit (the sound is recorded on the frame clock instead of heard)\n"
                "  --cdrom DIR         a folder that stands for a disc in a CD-ROM drive (repeatable;\n"
                "                      OPAL_CDROM may list more, separated by ':')\n"
                "  --save-dir DIR      keep save.dat in DIR (default: the game's folder, or below\n"
@@ -81,7 +86,7 @@ struct TOptions {
   uint32_t FixedClockMs = 0;  // 0: the system clock
   std::optional<opal::Extended> CalendarStart;
   long long Frames = -1;      // -1: no limit
-  std::string TracePath, DumpVarsPath, ScreenshotPath, InputPath;
+  std::string TracePath, DumpVarsPath, ScreenshotPath, InputPath, AudioOutPath;
   std::vector<long long> ScreenshotAt;
   int32_t ScreenDepth = 0;  // 0: the display's own
   std::vector<std::string> CdRoots, Args;
@@ -135,11 +140,13 @@ int ParseOptions(int argc, char** argv, TOptions& o) {
     } else if (a == "--frames") {
       if (!has_next || !ParseCount(argv[++i], n)) return fail("needs a number of frames");
       o.Frames = n;
-    } else if (a == "--trace" || a == "--dump-vars" || a == "--screenshot" || a == "--input") {
+    } else if (a == "--trace" || a == "--dump-vars" || a == "--screenshot" || a == "--input" ||
+               a == "--audio-out") {
       if (!has_next) return fail("needs a file name");
       (a == "--trace"       ? o.TracePath
        : a == "--dump-vars" ? o.DumpVarsPath
        : a == "--input"     ? o.InputPath
+       : a == "--audio-out" ? o.AudioOutPath
                             : o.ScreenshotPath) = argv[++i];
     } else if (a == "--screenshot-at") {
       if (!has_next || !ParseCount(argv[++i], n)) return fail("needs a frame number");
@@ -313,8 +320,18 @@ int Run(const TOptions& o) {
 
   TRunState& state = RunState();
   TVrFileManager files(o.CdRoots);
+  // The sound output: the system's with a window, else (and for
+  // --audio-out) a recording one that plays on the frame clock.
+  std::unique_ptr<TSdlAudioDevice> speaker;
+  if (window != nullptr && o.AudioOutPath.empty()) {
+    std::string why;
+    speaker = TSdlAudioDevice::Open(why);
+    if (speaker == nullptr) std::fprintf(stderr, "opalplay: no sound output (%s); running silent\n", why.c_str());
+  }
+  TRecordingAudioDevice recorder(!o.AudioOutPath.empty());
   TGameRuntime parts(display);
   parts.SetSaveFolder(o.SaveDir);
+  parts.SetAudioDevice(speaker != nullptr ? static_cast<AudioDevice*>(speaker.get()) : &recorder);
   TSdlCursors cursors;
   if (window != nullptr) parts.SetCursors(&cursors);
   int code = 0;
@@ -359,6 +376,7 @@ int Run(const TOptions& o) {
           [&] {
             ++frames;
             form.FrameStep();
+            recorder.Advance(o.FixedClockMs > 0 ? o.FixedClockMs : static_cast<uint32_t>(std::max(0, state.FrameDeltaMs)));
             if (!o.ScreenshotPath.empty() &&
                 std::find(o.ScreenshotAt.begin(), o.ScreenshotAt.end(), frames) != o.ScreenshotAt.end() &&
                 !parts.Screenshot(ScreenshotName(o, frames))) {
@@ -377,6 +395,7 @@ int Run(const TOptions& o) {
         !WriteText(o.DumpVarsPath, DescribeVariables(*form.ParamMan()))) {
       code = 1;
     }
+    if (!o.AudioOutPath.empty() && !WriteText(o.AudioOutPath, WaveFileBytes(recorder.Samples()))) code = 1;
     if (!form.StartFailure().empty()) {
       std::fprintf(stderr, "opalplay: cannot start the game: %s\n", cp932::ToUtf8(form.StartFailure()).c_str());
       code = 1;

@@ -24,6 +24,8 @@ inline constexpr uint8_t kSysKeyPush = 35;
 inline constexpr uint8_t kSysKeyClick = 36;
 inline constexpr uint8_t kSysKeyRepeat = 42;
 inline constexpr uint8_t kSysTemp = 44;
+inline constexpr uint8_t kSysSoundOn = 40;
+inline constexpr uint8_t kSysMidiPort = 45;
 inline constexpr uint8_t kSysMidiPorts = 46;
 
 struct TSysVarInfo {

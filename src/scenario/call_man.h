@@ -60,6 +60,10 @@ class TCallManHost {
   // @Title): false when the host does not answer `id`.
   virtual bool ReadSysVar(uint8_t, TSysValue&) { return false; }
   virtual bool WriteSysVar(uint8_t, const TSysValue&) { return false; }
+  // The elements of the host's array ids (@MidiPorts): their count (0 when
+  // the host has none) and element `index`.
+  virtual int32_t SysArrayCount(uint8_t) { return 0; }
+  virtual std::string SysStrAt(uint8_t, int32_t) { return ""; }
 };
 
 // One call-stack frame: the context to return to.

@@ -89,11 +89,13 @@ bool TCallManSysVars::ReadFlagAt(uint8_t id, int32_t index) {
 }
 
 int32_t TCallManSysVars::ArrayCount(uint8_t id) {
-  return id == kSysParamStr && Calls_ != nullptr ? Calls_->ArgCount() : 0;
+  if (Calls_ == nullptr) return 0;
+  return id == kSysParamStr ? Calls_->ArgCount() : Calls_->Host.SysArrayCount(id);
 }
 
 std::string TCallManSysVars::ReadStrAt(uint8_t id, int32_t index) {
-  return id == kSysParamStr && Calls_ != nullptr ? Calls_->Arg(index) : "";
+  if (Calls_ == nullptr) return "";
+  return id == kSysParamStr ? Calls_->Arg(index) : Calls_->Host.SysStrAt(id, index);
 }
 
 TCustomParam* TCallManSysVars::ResultValue() { return Calls_ != nullptr ? Calls_->CallResult() : nullptr; }

@@ -37,6 +37,7 @@ class TComSound : public TComComponent {
  public:
   using TComComponent::TComComponent;
   uint8_t Code() const override { return 42; }
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
 };
 
 class TComCabinet : public TComComponent {
@@ -243,6 +244,8 @@ class TComMovieStop : public TCommand {
     v.Expr("after", AfterFade);
     v.Expr("block", BlockEvents, 107);
   }
+  void Enter(TCallMan& cm);
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
   // "opal100", target name, Wait, Block.
   void SaveState(TStream& s) override;
   void LoadState(TStream& s) override;
@@ -267,6 +270,7 @@ class TComMediaPlay : public TCommand {
  public:
   using TCommand::TCommand;
   uint8_t Code() const override { return 55; }
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
   void Fields(TFieldVisitor& v) override { v.Expr("", Object); }
   TOpalParser Object;
 };

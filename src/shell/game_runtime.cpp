@@ -12,6 +12,11 @@
 #include "components/opal_mes.h"
 #include "db/db_funcs.h"
 #include "film/opal_cinema.h"
+#include "components/opal_sound.h"
+#include "common/error.h"
+#include "common/run_state.h"
+#include "platform/midi_out.h"
+#include "storage/vr_file_manager.h"
 #include "history/history_format.h"
 #include "history/read_list.h"
 #include "net/opal_http.h"
@@ -129,11 +134,64 @@ void TGameRuntime::InitStage() {
   RegisterNetComponents(*Stage_);
   RegisterFilmComponents(*Stage_);
   RegisterChoiceComponents(*Stage_);
+  RegisterSoundComponents(*Stage_);
+}
+
+// The sound managers over the game data. A frame-driven device stamps the
+// mixes with the game clock, a device of its own with the system's.
+void TGameRuntime::SoundInit() {
+  if (Stage_ == nullptr || Form_ == nullptr) return;
+  TVrFileManager& files = Form_->Files();
+  TSoundMixer::TSettings settings;
+  settings.DirectSound = PlayerSettings().DirectSound;
+  settings.DelayTime = PlayerSettings().DelayTime;
+  // The mapper and the synthesiser both play on the synthesiser; without a
+  // sound font the sequencer runs silent.
+  settings.MidiPorts = {"FluidSynth"};
+  settings.MidiOutputs = [device = AudioDevice_](int32_t) -> std::unique_ptr<TMidiOut> {
+    std::string why;
+    if (std::unique_ptr<TMidiOut> out = OpenFluidMidiOut(device, why)) return out;
+    struct TSilentMidiOut : TMidiOut {
+      void Short(uint32_t) override {}
+      void Long(const uint8_t*, size_t) override {}
+    };
+    return std::make_unique<TSilentMidiOut>();
+  };
+  TMsClock now;
+  if (AudioDevice_ == nullptr || AudioDevice_->FrameDriven()) {
+    now = [] { return RunState().GameTimeMs; };
+  } else {
+    now = [] {
+      using namespace std::chrono;
+      return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    };
+  }
+  Mixer_ = std::make_unique<TSoundMixer>(
+      settings,
+      [&files](const std::string& name) -> std::unique_ptr<TStream> {
+        try {
+          return files.OpenRangeStream(name);
+        } catch (const EOpalError&) {
+          return nullptr;
+        }
+      },
+      AudioDevice_, std::move(now));
+  Mixer_->Known = [&files](const std::string& name) { return files.Exists(name); };
+  Services_.Mixer = Mixer_.get();
+}
+
+void TGameRuntime::SuspendMedia() {
+  if (Mixer_ != nullptr) Mixer_->SuspendAll();
+}
+
+void TGameRuntime::ResumeMedia() {
+  if (Mixer_ != nullptr) Mixer_->ResumeAll();
 }
 
 // The screen manager comes only with a positive project size; the stage then
 // composes into its screen buffer, at its depth.
 void TGameRuntime::MediaInit() {
+  SoundInit();
   if (Project_ == nullptr || Project_->Width <= 0 || Project_->Height <= 0 || Stage_ == nullptr) return;
   Screen_ = std::make_unique<TScreenManager>(Display_, Project_->Width, Project_->Height, Project_->FullScreenWidth,
                                              Project_->FullScreenHeight);
@@ -176,6 +234,7 @@ void TGameRuntime::AdvanceStage() {
   // interpreter stands at.
   const TSourcePosScope at(CallMan_ != nullptr ? CallMan_->Position() : TSourcePos{});
   Stage_->Update(Form_->State().FrameDeltaMs);
+  if (Mixer_ != nullptr) Mixer_->Advance(static_cast<uint32_t>(std::max(0, Form_->State().FrameDeltaMs)));
 }
 
 bool TGameRuntime::ServiceSaveLoad() {
@@ -281,6 +340,8 @@ void TGameRuntime::FreeStage() {
 }
 
 void TGameRuntime::MediaFinal() {
+  Services_.Mixer = nullptr;
+  Mixer_.reset();
   if (Form_ != nullptr) Form_->ScreenMan = nullptr;
   Services_.Screen = nullptr;
   Screen_.reset();
@@ -402,8 +463,18 @@ bool TGameRuntime::ReadSysVar(uint8_t id, TSysValue& out) {
     case kSysDisplayModeCount: out.Int = Screen_ != nullptr ? Screen_->ModeCount() : 0; return true;
     case kSysDisplayModeIndex: out.Int = Screen_ != nullptr ? Screen_->ChosenModeIndex : -1; return true;
     case kSysTitle: out.Str = Project_ != nullptr ? Project_->Title : ""; return true;
+    case kSysSoundOn: out.Flag = Mixer_ == nullptr || Mixer_->SoundOn(); return true;
+    case kSysMidiPort: out.Str = Mixer_ != nullptr ? Mixer_->Midi().CurrentPortName() : ""; return true;
     default: return false;
   }
+}
+
+int32_t TGameRuntime::SysArrayCount(uint8_t id) {
+  return id == kSysMidiPorts && Mixer_ != nullptr ? Mixer_->Midi().PortCount() : 0;
+}
+
+std::string TGameRuntime::SysStrAt(uint8_t id, int32_t index) {
+  return id == kSysMidiPorts && Mixer_ != nullptr ? Mixer_->Midi().PortName(index) : "";
 }
 
 bool TGameRuntime::WriteSysVar(uint8_t id, const TSysValue& value) {
@@ -426,6 +497,13 @@ bool TGameRuntime::WriteSysVar(uint8_t id, const TSysValue& value) {
       if (Screen_ != nullptr) Screen_->ChosenModeIndex = value.Int < 0 ? -1 : value.Int;
       if (Form_ != nullptr) Form_->ApplyScreenMode();
       return true;
+    case kSysSoundOn:
+      if (Mixer_ != nullptr && Mixer_->SoundOn() != value.Flag) Mixer_->SetSoundOn(value.Flag);
+      return true;
+    case kSysMidiPort:
+      if (Mixer_ != nullptr) Mixer_->Midi().SelectPortIndex(Mixer_->Midi().SelectPort(value.Str));
+      return true;
+    case kSysMidiPorts:
     case kSysDisplayModeCount:
     case kSysTitle: return true;  // read only
     default: return false;

@@ -12,6 +12,7 @@
 #include "film/film_motion.h"
 #include "history/history_format.h"
 #include "history/read_list.h"
+#include "media/media_managers.h"
 #include "platform/font_backend.h"
 #include "text/font_pixel.h"
 #include "scenario/call_man.h"
@@ -66,6 +67,8 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   void FreeProject() override;
   void FreeStage() override;
   void MediaFinal() override;
+  void SuspendMedia() override;
+  void ResumeMedia() override;
 
   // TCallManHost
   bool EnsureAvailable(std::string_view page) override;
@@ -84,6 +87,8 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   }
   bool ReadSysVar(uint8_t id, TSysValue& out) override;
   bool WriteSysVar(uint8_t id, const TSysValue& value) override;
+  int32_t SysArrayCount(uint8_t id) override;
+  std::string SysStrAt(uint8_t id, int32_t index) override;
 
   // Writes what the screen shows now as a PNG; false (and a message on
   // stderr) when there is no screen or the file cannot be written.
@@ -103,6 +108,10 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   void SetSaveFolder(std::string folder) { SaveFolder_ = std::move(folder); }
   // The saved games; null without a project.
   TGameSaves* Saves() { return Saves_.get(); }
+  // The sound output; none: sounds are mixed and dropped. Set before the
+  // media start; not owned.
+  void SetAudioDevice(AudioDevice* device) { AudioDevice_ = device; }
+  TSoundMixer* Mixer() { return Mixer_.get(); }
 
   TProject* Project() { return Project_.get(); }
   TBrioCollection* ImageCache() { return ImageCache_.get(); }
@@ -150,6 +159,9 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   std::unique_ptr<TDBManager> Tables_;
   std::unique_ptr<TOpalBaseList> Stage_;
   std::unique_ptr<TScreenManager> Screen_;
+  AudioDevice* AudioDevice_ = nullptr;
+  std::unique_ptr<TSoundMixer> Mixer_;
+  void SoundInit();
   std::unique_ptr<TProject> Project_;
   std::unique_ptr<TCallMan> CallMan_;
   TCallMan* Calls_ = nullptr;  // what the system variables ask; null without an interpreter

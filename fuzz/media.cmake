@@ -1,0 +1,6 @@
+# Sound: the MIDI reader and sequencer, the RIFF reader, the Ogg decoder over
+# our streams, and the sound object's saved record.
+opal_fuzz(midi_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/midi_fuzz.cpp opal_media)
+opal_fuzz(riff_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/riff_fuzz.cpp opal_media)
+opal_fuzz(ogg_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/ogg_fuzz.cpp opal_media)
+opal_fuzz(sound_record_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/sound_record_fuzz.cpp opal_components)
