@@ -307,8 +307,9 @@ constexpr std::pair<uint8_t, TDBFunc> kFuncs[] = {
 
 void RegisterDBFuncs(TSysFuncMan& funcs, std::function<TDBManager*()> tables, TDBFileReader files) {
   auto host = std::make_shared<const TDBHost>(TDBHost{std::move(tables), std::move(files)});
-  for (const auto& [id, f] : kFuncs) {
-    funcs.Register(id, [host, f](TSysFuncCall& call) {
+  for (const auto& row : kFuncs) {
+    const TDBFunc f = row.second;
+    funcs.Register(row.first, [host, f](TSysFuncCall& call) {
       const TDBCall c{*host, call, host->Tables ? host->Tables() : nullptr};
       f(c);
     });

@@ -1,12 +1,13 @@
 // Sound tracks: one sound object per chain, made on the film's main stage,
 // whose volume, pan and position follow the film. The sound class's own
-// operations (play state, restart) are reached through the three seams at
-// the end, which do nothing until that class joins the film.
+// operations (play state, restart) are reached through the stage's media
+// interface.
 #include <cstdint>
 
 #include "film/film_manager.h"
 #include "film/interpolate.h"
 #include "stage/base_list.h"
+#include "stage/media_object.h"
 #include "stage/properties.h"
 
 namespace opal {
@@ -99,15 +100,21 @@ void TSoundFrameList::Play(int64_t f) {
   if (Follower() == nullptr && !inChain) SetFlag(*s, PR_PAUSED, true);
 }
 
-// --- the seams to the sound class ---
-// To join the sound class: CreateByKind(LT_SOUND) on the film's main stage
-// makes it (its library registers the kind), and these three call its
-// PlayState, SetPlayState(state) and Replay.
+// The track's sound, made by CreateByKind(LT_SOUND) on the film's main
+// stage, plays through the stage's media interface; another object in its
+// place (none registered for the kind) counts as ended.
 
-uint8_t TSoundFrameList::SoundPlayState(TOpalObject& /*sound*/) { return 2; }
+uint8_t TSoundFrameList::SoundPlayState(TOpalObject& sound) {
+  const auto* media = dynamic_cast<TMediaPlayback*>(&sound);
+  return media != nullptr ? media->PlayState() : 2;
+}
 
-void TSoundFrameList::SetSoundPlayState(TOpalObject& /*sound*/, uint8_t /*state*/) {}
+void TSoundFrameList::SetSoundPlayState(TOpalObject& sound, uint8_t state) {
+  if (auto* media = dynamic_cast<TMediaPlayback*>(&sound)) media->SetPlayState(state);
+}
 
-void TSoundFrameList::ReplaySound(TOpalObject& /*sound*/) {}
+void TSoundFrameList::ReplaySound(TOpalObject& sound) {
+  if (auto* media = dynamic_cast<TMediaPlayback*>(&sound)) media->Replay();
+}
 
 }  // namespace opal

@@ -223,7 +223,7 @@ TEST(DiagnosticsRun, AnUnknownOptionIsAUsageError) {
   testing::TempDir dir;
   const std::string game = BuildGame(dir, {{"start.ost", kAfter}});
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--no-such-option", dir / "elsewhere", game}, {"--audio-out", dir / "a.wav", game}, {"--frames=5", game}}) {
+           {"--no-such-option", dir / "elsewhere", game}, {"--no-such-output", dir / "a.wav", game}, {"--frames=5", game}}) {
     SCOPED_TRACE(args[0]);
     const testing::RunResult run = testing::RunProgram("OPALPLAY", args);
     EXPECT_EQ(run.exit_code, 2) << run.out;
