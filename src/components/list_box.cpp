@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 
 #include "common/cp932.h"
@@ -188,7 +189,12 @@ TListBoxGeometry TOpalCustomListBox::Geometry() const {
   g.Th = std::max({h[0], h[1], h[2]});
   g.Bh = std::max({h[6], h[7], h[8]});
   const TRect r = ScreenRect();
-  g.Inner = {r.Left + BorderWidth, r.Top + BorderWidth, r.Right - BorderWidth, r.Bottom - BorderWidth};
+  // A border read from a saved game can be anything: the sums are made in
+  // 64 bits and kept within the coordinates a rectangle can hold.
+  const auto inset = [this](int32_t edge, int32_t sign) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{edge} + sign * int64_t{BorderWidth}, INT32_MIN, INT32_MAX));
+  };
+  g.Inner = {inset(r.Left, 1), inset(r.Top, 1), inset(r.Right, -1), inset(r.Bottom, -1)};
   g.Scrolling = RowCount < Count();
   int32_t scrollW = 0, scrollH = 0;
   FirstFrameSize(const_cast<TOpalImageList&>(Scroll_), scrollW, scrollH);

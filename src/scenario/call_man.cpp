@@ -100,7 +100,7 @@ TPage* TCallMan::StartPage(std::string_view name) {
   Sender = nullptr;
   SenderId = 0;
   if (TTimerList* events = Host.Events()) {
-    for (int32_t level = 1; level <= Depth; ++level) events->RemoveLevel(level);
+    events->RemoveLevels(1, Depth);
   }
   Depth = 2;
   return CurrentPage;

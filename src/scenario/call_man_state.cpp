@@ -119,11 +119,14 @@ void TCallMan::LoadState(TStream& s, int32_t version) {
   const int32_t count = ReadCount(s, kMinFrameBytes, "frame");
   if (count > kMaxCallDepth) throw EFormatError(Format("interpreter block: %d frames nest too deep", count));
   for (int32_t i = 0; i < count; ++i) LoadFrame(s, Stack.Push());
-  Depth = 2;
+  // The depth is checked before it is kept: an interpreter left with a
+  // damaged depth would walk billions of handler levels on its next start.
+  int32_t depth = 2;
   if (version >= 116) {
-    Depth = ReadInt32(s);
-    if (Depth < 2 || Depth > kMaxDepth + 2) throw EFormatError(Format("interpreter block: bad depth %d", Depth));
+    depth = ReadInt32(s);
+    if (depth < 2 || depth > kMaxDepth + 2) throw EFormatError(Format("interpreter block: bad depth %d", depth));
   }
+  Depth = depth;
   LastTraced_ = nullptr;
   ReportedCondition_ = nullptr;
   if (TCommand* command = Started ? CommandAt(CurrentPage, Index) : nullptr) command->LoadState(s);

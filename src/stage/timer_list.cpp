@@ -51,6 +51,10 @@ void TTimerList::RemoveLevel(int32_t level) {
   std::erase_if(Items, [level](const TTimerData& t) { return t.State == level; });
 }
 
+void TTimerList::RemoveLevels(int32_t first, int32_t last) {
+  std::erase_if(Items, [first, last](const TTimerData& t) { return t.State >= first && t.State <= last; });
+}
+
 void TTimerList::RemoveRunning() {
   std::erase_if(Items, [](const TTimerData& t) { return t.State != 0; });
 }

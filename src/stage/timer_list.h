@@ -46,6 +46,8 @@ class TTimerList {
   // The first pending entry, or null. Valid until the list changes.
   TTimerData* NextPending();
   void RemoveLevel(int32_t level);
+  // Every entry whose level is between first and last, both included.
+  void RemoveLevels(int32_t first, int32_t last);
   void RemoveRunning();
   void RemovePendingOf(const TOpalObject* sender);
   // The sender is being destroyed: its running entries keep going without it.

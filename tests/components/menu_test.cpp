@@ -175,6 +175,20 @@ TEST(ListBox, ThumbDragInATooSmallBoxStaysInRange) {
   }
 }
 
+TEST(ListBox, ExtremeBordersAndPlacesKeepTheInnerRectangleInRange) {
+  TMenuStage s;
+  for (int32_t border : {INT32_MIN, -1, INT32_MAX}) {
+    for (int32_t top : {INT32_MIN, 0, INT32_MAX}) {
+      SCOPED_TRACE(::testing::Message() << "border " << border << " top " << top);
+      TOpalMenu* m = s.Menu("a\r\nb", {{PR_BORDERWIDTH, Int(border)}, {PR_TOP, Int(top)}, {PR_LEFT, Int(top)}});
+      // The sanitized build stops on any overflow in these sums.
+      (void)m->Geometry();
+      m->AutoSize();
+      m->Update(0);
+    }
+  }
+}
+
 TEST(Menu, OpensAtTheThirdUpdateWithDelayZero) {
   TMenuStage s;
   TOpalMenu* m = s.Menu("a\r\nb", {{PR_ONOPENING, Str("o.osb")}, {PR_ONOPENED, Str("d.osb")}});

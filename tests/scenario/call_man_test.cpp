@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "common/error.h"
 #include "scenario/call_man.h"
 #include "stage/base_list.h"
 #include "stage/properties.h"
 #include "stage/opal_base.h"
 #include "scenario_host.h"
+#include "storage/stream.h"
 
 namespace opal {
 namespace {
@@ -391,6 +393,21 @@ TEST_F(CallManTest, TheSenderIsNamedWhileItExists) {
   Frames(1);
   EXPECT_EQ(Var("after"), "str [] \"\"");
   EXPECT_EQ(Calls->Stack.Count(), 0);
+}
+
+TEST_F(CallManTest, ADamagedDepthIsRefusedAndNotKept) {
+  // With no page started, the depth is the state's last field.
+  Page("main.osb", "Label idle\n");
+  Interpreter();
+  TMemoryStream saved;
+  Calls->SaveState(saved);
+  std::vector<uint8_t>& bytes = saved.Bytes();
+  for (size_t i = bytes.size() - 4; i < bytes.size(); ++i) bytes[i] = i + 1 == bytes.size() ? 0x7f : 0xff;
+  saved.Seek(0, SeekOrigin::Begin);
+  EXPECT_THROW(Calls->LoadState(saved, 135), EFormatError);
+  EXPECT_EQ(Calls->Depth, 2);
+  // A start after the failed load clears the handler levels at once.
+  EXPECT_NE(Calls->StartPage("main.osb"), nullptr);
 }
 
 TEST(SplitHandler, PageAndLabel) {
