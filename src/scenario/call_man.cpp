@@ -37,22 +37,6 @@ void TStackList::Clear() {
   Vars_.CurrentLevel = 0;
 }
 
-// --- handler names -------------------------------------------------------------
-
-void SplitHandler(std::string_view handler, std::string& page, std::string& label) {
-  // The last ':' that stands after every '.' and '\' of the name, found by
-  // walking forward so that no trail byte is taken for a delimiter.
-  size_t colon = std::string_view::npos;
-  for (size_t i = 0; i < handler.size(); i += cp932::CharLen(handler, i)) {
-    const char c = handler[i];
-    if (c == ':') colon = i;
-    if (c == '.' || c == '\\') colon = std::string_view::npos;
-  }
-  page = std::string(colon == std::string_view::npos ? handler : handler.substr(0, colon));
-  label = colon == std::string_view::npos ? std::string() : std::string(handler.substr(colon + 1));
-  if (page.size() >= 3) page.replace(page.size() - 3, 3, "osb");
-}
-
 // --- the interpreter -------------------------------------------------------------
 
 TCallMan::TCallMan(TVrFileManager& files, TParamCollection& vars, TRunState& run, TCallManHost& host)

@@ -226,8 +226,4 @@ class TCallMan {
   std::string UnavailableHandler_;
 };
 
-// Splits an event handler "page.ext:label" into the page (its extension
-// made "osb") and the label; a ':' counts only when no '.' or '\' follows it.
-void SplitHandler(std::string_view handler, std::string& page, std::string& label);
-
 }  // namespace opal

@@ -8,7 +8,7 @@
 #include "common/diagnostics.h"
 #include "common/trace.h"
 #include "platform/window.h"
-#include "shell/data_sources.h"
+#include "storage/data_sources.h"
 #include "shell/game_ini.h"
 #include "shell/screen_manager.h"
 

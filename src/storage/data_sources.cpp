@@ -1,4 +1,4 @@
-#include "shell/data_sources.h"
+#include "storage/data_sources.h"
 
 #include <cstdio>
 
