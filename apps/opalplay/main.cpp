@@ -37,6 +37,7 @@
 #include "shell/config_dialog.h"
 #include "shell/form_config.h"
 #include "shell/form_view.h"
+#include "platform/speech_output.h"
 #include "shell/game_runtime.h"
 #include "shell/instance_lock.h"
 #include "shell/loop_thread.h"
@@ -73,6 +74,9 @@ void Usage(FILE* out) {
                "                      OPAL_CDROM may list more, separated by ':')\n"
                "  --save-dir DIR      keep save.dat in DIR (default: the game's folder, or below\n"
                "                      $XDG_DATA_HOME/opal/ when that folder cannot be written)\n"
+               "  --speak             speak each message page as it starts and the choice under the\n"
+               "                      pointer (speech-dispatcher; headless runs write speak: lines\n"
+               "                      to the trace instead)\n"
                "  --help, --version\n"
                "Run-time errors are written to stderr as \"opalplay: PAGE(LINE): message\" and to the\n"
                "trace as \"warn PAGE(LINE): message\"; the game goes on unless --strict is given.\n"
@@ -83,6 +87,7 @@ void Usage(FILE* out) {
 struct TOptions {
   bool Headless = false;
   bool Strict = false;
+  bool Speak = false;
   uint32_t FixedClockMs = 0;  // 0: the system clock
   std::optional<opal::Extended> CalendarStart;
   long long Frames = -1;      // -1: no limit
@@ -128,6 +133,8 @@ int ParseOptions(int argc, char** argv, TOptions& o) {
       o.Headless = true;
     } else if (a == "--strict") {
       o.Strict = true;
+    } else if (a == "--speak") {
+      o.Speak = true;
     } else if (a == "--fixed-clock") {
       o.FixedClockMs = 15;
     } else if (a.rfind("--fixed-clock=", 0) == 0) {
@@ -330,6 +337,24 @@ int Run(const TOptions& o) {
   }
   TRecordingAudioDevice recorder(!o.AudioOutPath.empty());
   TGameRuntime parts(display);
+  // Speech: the desktop's service with a window, the trace without one.
+  std::unique_ptr<SpeechOutput> speech;
+  if (o.Speak && window != nullptr) {
+    speech = MakeDesktopSpeech();
+    std::string why;
+    if (!speech->Open(why)) {
+      std::fprintf(stderr, "opalplay: no speech (%s); the game goes on without it\n", why.c_str());
+      speech.reset();
+    }
+  } else if (o.Speak) {
+    auto traced = std::make_unique<TRecordingSpeech>();
+    traced->OnSpeak = [](const std::string& utf8) { Trace().Line("speak: " + cp932::FromUtf8(utf8)); };
+    speech = std::move(traced);
+  }
+  if (speech != nullptr) {
+    speech->SetLanguage("ja");
+    parts.SetSpeech(speech.get());
+  }
   parts.SetSaveFolder(o.SaveDir);
   parts.SetAudioDevice(speaker != nullptr ? static_cast<AudioDevice*>(speaker.get()) : &recorder);
   TSdlCursors cursors;

@@ -337,7 +337,9 @@ void TOpalCustomListBox::SetHover(int32_t i) {
   Hover_ = i;
   ChosenIndex = -1;
   Invalidate();
-  if (i >= 0) Post(OnMapIn, kMapInEvent, {ItemText(i), std::to_string(ChosenIndex)});
+  if (i < 0) return;
+  Post(OnMapIn, kMapInEvent, {ItemText(i), std::to_string(ChosenIndex)});
+  if (TSpeechSink* speech = Owner() != nullptr ? Owner()->Services().Speech : nullptr) speech->SpeakText(ItemText(i));
 }
 
 void TOpalCustomListBox::SetTopIndex(int32_t v) {

@@ -147,6 +147,27 @@ void TOpalMes::SelectPage(int32_t n) {
   page.SkipCount = 1;
   NeedRender = ResetGlyphs = true;
   Invalidate();
+  if (TSpeechSink* speech = Owner() != nullptr ? Owner()->Services().Speech : nullptr) speech->SpeakText(SpokenText(page));
+}
+
+// The page's characters row by row; rows that a line wrap split between two
+// words of single-byte text get the space between them back.
+std::string TOpalMes::SpokenText(const TWdPage& page) {
+  const auto single = [](unsigned char c) { return c > ' ' && c < 0x80; };
+  std::string out;
+  bool ends_in_word = false;
+  for (size_t i = 0; i < page.Count(); ++i) {
+    const std::string row = page.Row(i)->CharText();
+    if (row.empty()) continue;
+    if (ends_in_word && single(static_cast<unsigned char>(row[0]))) out += ' ';
+    out += row;
+    // A trail byte can look like a single-byte character: find where the
+    // row's last character starts.
+    size_t last = 0;
+    for (size_t k = 0; k < row.size(); k += cp932::CharLen(row, k)) last = k;
+    ends_in_word = last + 1 == row.size() && single(static_cast<unsigned char>(row[last]));
+  }
+  return out;
 }
 
 void TOpalMes::BuildPages() {

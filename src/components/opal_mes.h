@@ -95,6 +95,7 @@ class TOpalMes : public TOpalControl, public TMessageWindow {
   // laid out, page 0 selected.
   void InsertMessage(const TMessageSource& from, const std::string& message);
   void QueueStart();
+  static std::string SpokenText(const TWdPage& page);
   // The history's pending page of this window is committed (before the
   // window changes page, rebuilds or takes plain text); a failure is
   // reported.

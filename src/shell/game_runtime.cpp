@@ -91,6 +91,10 @@ bool TGameRuntime::CreateProject(TFormView& form) {
   return true;
 }
 
+void TGameRuntime::TSpeechBridge::SpeakText(const std::string& text) {
+  if (Output != nullptr) Output->Speak(cp932::ToUtf8(text));
+}
+
 void TGameRuntime::InitStage() {
   ImageCache_ = std::make_unique<TBrioCollection>();
   // The project and the file manager come later; the cache asks them when
@@ -114,6 +118,7 @@ void TGameRuntime::InitStage() {
   Services_.Files = &StageFiles_;
   Services_.Fonts = Fonts_.get();
   Services_.WordHost = &WordHost_;
+  if (Speech_.Output != nullptr) Services_.Speech = &Speech_;
   Wipes_.Context.Files = &StageFiles_;
   Wipes_.Context.Warn = [](const std::string& message) { ReportError(message); };
   Services_.Wipes = &Wipes_;

@@ -20,6 +20,7 @@
 #include "scenario/page_messages.h"
 #include "scenario/project.h"
 #include "platform/display.h"
+#include "platform/speech_output.h"
 #include "shell/form_view.h"
 #include "shell/game_saves.h"
 #include "shell/screen_manager.h"
@@ -111,6 +112,9 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   // The sound output; none: sounds are mixed and dropped. Set before the
   // media start; not owned.
   void SetAudioDevice(AudioDevice* device) { AudioDevice_ = device; }
+  // Where the text of message pages and choices is spoken; none: nothing
+  // is. Set before the stage is made; not owned.
+  void SetSpeech(SpeechOutput* speech) { Speech_.Output = speech; }
   TSoundMixer* Mixer() { return Mixer_.get(); }
 
   TProject* Project() { return Project_.get(); }
@@ -160,6 +164,11 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   std::unique_ptr<TOpalBaseList> Stage_;
   std::unique_ptr<TScreenManager> Screen_;
   AudioDevice* AudioDevice_ = nullptr;
+  // The stage's speech, in UTF-8 and the game's language, to the output.
+  struct TSpeechBridge : TSpeechSink {
+    void SpeakText(const std::string& text) override;
+    SpeechOutput* Output = nullptr;
+  } Speech_;
   std::unique_ptr<TSoundMixer> Mixer_;
   void SoundInit();
   std::unique_ptr<TProject> Project_;

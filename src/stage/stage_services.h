@@ -71,6 +71,15 @@ class TWipeFactory {
   virtual std::unique_ptr<TStageWipe> MakeWipe(const TWipeRequest& request) = 0;
 };
 
+// What a player who cannot read the screen hears: the text of each message
+// page as it starts to show, and the choice the pointer or the keys move to.
+class TSpeechSink {
+ public:
+  virtual ~TSpeechSink() = default;
+  // CP932 text; what is still spoken gives way to it.
+  virtual void SpeakText(const std::string& text) = 0;
+};
+
 struct TStageServices {
   // The decoded pictures image objects share; without it objects show no
   // picture.
@@ -113,6 +122,8 @@ struct TStageServices {
   // The scripts' tables (game and status tables); without them the table
   // functions find nothing.
   TDBManager* Tables = nullptr;
+  // Speech of pages and choices; without it nothing is spoken.
+  TSpeechSink* Speech = nullptr;
 };
 
 }  // namespace opal
