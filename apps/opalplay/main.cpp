@@ -38,7 +38,9 @@
 #include "shell/form_config.h"
 #include "shell/form_view.h"
 #include "platform/speech_output.h"
+#include "shell/game_ini.h"
 #include "shell/game_runtime.h"
+#include "stage/base_list.h"
 #include "shell/instance_lock.h"
 #include "shell/loop_thread.h"
 #include "storage/atomic_file.h"
@@ -358,7 +360,15 @@ int Run(const TOptions& o) {
   parts.SetSaveFolder(o.SaveDir);
   parts.SetAudioDevice(speaker != nullptr ? static_cast<AudioDevice*>(speaker.get()) : &recorder);
   TSdlCursors cursors;
-  if (window != nullptr) parts.SetCursors(&cursors);
+  if (window != nullptr) {
+    parts.SetCursors(&cursors);
+    // Game controllers: the D-pad and the accept and cancel buttons send
+    // keys while a menu or a control has the focus.
+    std::vector<std::string> problems;
+    window->Gamepads().Mapping = ReadPadMapping(exe.substr(0, exe.find_last_of('/') + 1) + "game.ini", &problems);
+    for (const std::string& p : problems) std::fprintf(stderr, "opalplay: %s\n", p.c_str());
+    window->Gamepads().FocusTaken = [&parts] { return parts.Stage() != nullptr && parts.Stage()->Focus.Get() != nullptr; };
+  }
   int code = 0;
   long long frames = 0;
   {

@@ -86,6 +86,8 @@ std::unique_ptr<TSdlScreen> TSdlScreen::Create(std::string& error) {
     return nullptr;
   }
   SDL_DisableScreenSaver();
+  screen->Pads_ = std::make_unique<TSdlGamepads>();
+  screen->LastWake_ = SDL_GetTicks();
   // The video subsystem starts with text input on; the player's starts
   // off, so that an input method never takes key presses meant as keys.
   SDL_StopTextInput();
@@ -93,6 +95,7 @@ std::unique_ptr<TSdlScreen> TSdlScreen::Create(std::string& error) {
 }
 
 TSdlScreen::~TSdlScreen() {
+  Pads_.reset();
   if (Window_ != nullptr) SDL_DestroyWindow(Window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -303,10 +306,35 @@ bool TSdlScreen::CopyPanel(TDIBX& out) {
 
 // --- input ------------------------------------------------------------------
 
+void TSdlScreen::BeginWake() {
+  const uint32_t now = SDL_GetTicks();
+  Pads_->Mapper.SetBounds(ClientWidth(), ClientHeight());
+  Pads_->Mapper.Tick(now - LastWake_);
+  LastWake_ = now;
+}
+
+bool TSdlScreen::NextPadEvent(TInputEvent& out) {
+  if (!Pads_->Mapper.Next(out)) return false;
+  TInputKind tool;
+  if (out.Kind == TInputKind::MouseMove) {
+    // The system's pointer follows; the motion that comes of it is this one.
+    WarpPointer(out.X, out.Y);
+    PadWarp_ = {out.X, out.Y};
+  } else if (out.Kind == TInputKind::MouseDown && out.Button == TPointerButton::Left && ToolbarHit(out.X, out.Y, tool)) {
+    out.Kind = tool;
+  }
+  return true;
+}
+
 bool TSdlScreen::Poll(TInputEvent& out) {
+  if (NextPadEvent(out)) return true;
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) {
     out = TInputEvent{};
+    if (Pads_->Take(e)) {
+      if (NextPadEvent(out)) return true;
+      continue;
+    }
     switch (e.type) {
       case SDL_QUIT:
         out.Kind = TInputKind::Close;
@@ -327,6 +355,11 @@ bool TSdlScreen::Poll(TInputEvent& out) {
         out.Kind = TInputKind::MouseMove;
         out.X = e.motion.x;
         out.Y = e.motion.y;
+        if (PadWarp_ && PadWarp_->first == out.X && PadWarp_->second == out.Y) {
+          PadWarp_.reset();
+          continue;
+        }
+        Pads_->Mapper.NotePointer(out.X, out.Y);
         return true;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {

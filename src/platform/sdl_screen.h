@@ -7,11 +7,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "platform/display.h"
 #include "platform/event_source.h"
 #include "platform/input_event.h"
+#include "platform/sdl_gamepads.h"
 #include "platform/window.h"
 
 struct SDL_Window;
@@ -53,14 +56,17 @@ class TSdlScreen : public Window, public Display, public EventSource {
   void PlacePanel(int32_t left, int32_t top, int32_t width, int32_t height) override;
   void CenterOnWorkArea() override;
 
-  // EventSource. Input is the window system's own, so BeginWake does
-  // nothing; Push puts an event into the window system's queue, and text
-  // input on lets the system's input method compose.
-  void BeginWake() override {}
+  // EventSource. Input is the window system's own, and the game
+  // controllers': BeginWake moves the pointer by a held stick or D-pad;
+  // Push puts an event into the window system's queue, and text input on
+  // lets the system's input method compose.
+  void BeginWake() override;
   bool Poll(TInputEvent& out) override;
   void Push(const TInputEvent& e) override;
   void SetTextInput(bool on) override;
   bool TextInputActive() const override { return TextInput_; }
+  // The game controllers' mapping and focus question.
+  TGamepadMapper& Gamepads() { return Pads_->Mapper; }
 
   // Display
   bool Available() override { return true; }
@@ -90,6 +96,13 @@ class TSdlScreen : public Window, public Display, public EventSource {
   int32_t SavedX_ = 0, SavedY_ = 0, SavedW_ = 0, SavedH_ = 0;
   bool Saved_ = false;
   bool TextInput_ = false;
+  // The next thing the controllers did, as the window's input: a click on
+  // the toolbar strip is its button, and the system's pointer is warped
+  // where the pointer moves (its own motion event then passed over).
+  bool NextPadEvent(TInputEvent& out);
+  std::unique_ptr<TSdlGamepads> Pads_;
+  std::optional<std::pair<int32_t, int32_t>> PadWarp_;
+  uint32_t LastWake_ = 0;
 };
 
 }  // namespace opal

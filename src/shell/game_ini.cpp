@@ -180,4 +180,21 @@ TPlayerSettings ReadGameIni(const std::string& path, const TPlayerSettings& curr
   return s;
 }
 
+TPadMapping ReadPadMapping(const std::string& path, std::vector<std::string>* problems) {
+  TIniFile ini;
+  ini.Load(path);
+  TPadMapping m = DefaultPadMapping();
+  for (int i = 0; i < kPadButtonCount; ++i) {
+    const std::string key = std::string("Pad") + PadButtonName(static_cast<TPadButton>(i));
+    const std::optional<std::string> value = ini.ReadString("Player", key);
+    if (!value) continue;
+    if (const std::optional<TPadAction> action = PadActionNamed(*value)) {
+      m[static_cast<size_t>(i)] = *action;
+    } else if (problems != nullptr) {
+      problems->push_back(path + ": [Player] " + key + "=" + *value + " names no controller action");
+    }
+  }
+  return m;
+}
+
 }  // namespace opal

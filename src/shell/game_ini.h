@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/run_state.h"
+#include "platform/gamepad.h"
 
 namespace opal {
 
@@ -55,5 +56,13 @@ int32_t NormalizeDelayTime(int32_t value);
 // Reads Sound/DirectSound, Sound/DelayTime and Video/UseWMP; what the file
 // lacks keeps the value `current` holds.
 TPlayerSettings ReadGameIni(const std::string& path, const TPlayerSettings& current = {});
+
+// The game controllers' mapping from the player's own section, [Player]:
+// one key a button, "Pad" and its name ("PadA", "PadLeftShoulder", ...),
+// each an action ("accept", "cancel", "left-click", "right-click", "enter",
+// "escape", "wheel-up", "wheel-down" or "none"). A key the file lacks keeps
+// the default; a value that names no action keeps it too, and is said in
+// `problems` (a line each).
+TPadMapping ReadPadMapping(const std::string& path, std::vector<std::string>* problems = nullptr);
 
 }  // namespace opal

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "common/cp932.h"
 #include "platform/sdl_screen.h"
 
@@ -110,6 +112,83 @@ TEST_F(SdlScreenEvents, APushedClickTakesTheWayOfAPersonsClick) {
   EXPECT_EQ(got[0].Kind, TInputKind::ToolbarExit);
   EXPECT_EQ(got[1].Kind, TInputKind::MouseDown);
   EXPECT_EQ(got[1].Y, 100);
+}
+
+// A controller of SDL's own, made in memory: plugged in, its stick and
+// buttons reach the stage as the pointer, clicks and keys, in order, and
+// pulling it out while a button is held releases that button.
+TEST_F(SdlScreenEvents, AVirtualControllerIsThePointerItsClicksAndKeys) {
+  // The hidden window never has the focus, and SDL drops a controller's
+  // input while no window of the program has it.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = "opal test pad";
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* pad = SDL_JoystickOpen(index);
+  ASSERT_NE(pad, nullptr) << SDL_GetError();
+  ASSERT_TRUE(SDL_IsGameController(index));
+  EXPECT_TRUE(Drain().empty());  // the controller is opened as it comes
+
+  TInputEvent at = Of(TInputKind::MouseMove);
+  at.X = 100, at.Y = 120;
+  Screen->Push(at);
+  ASSERT_EQ(Drain().size(), 1u);
+  const auto press = [&](SDL_GameControllerButton b, bool down) {
+    SDL_JoystickSetVirtualButton(pad, b, down ? 1 : 0);
+    return Drain();
+  };
+  std::vector<TInputEvent> got = press(SDL_CONTROLLER_BUTTON_A, true);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].Kind, TInputKind::MouseDown);
+  EXPECT_EQ(got[0].Button, TPointerButton::Left);
+  EXPECT_EQ(got[0].X, 100);
+  EXPECT_EQ(got[0].Y, 120);
+  got = press(SDL_CONTROLLER_BUTTON_A, false);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].Kind, TInputKind::MouseUp);
+
+  // The stick to the right: the pointer moves right on the next wake-ups.
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  EXPECT_TRUE(Drain().empty());
+  int32_t x = 100;
+  for (int wake = 0; wake < 5; ++wake) {
+    SDL_Delay(20);
+    Screen->BeginWake();
+    for (const TInputEvent& e : Drain()) {
+      EXPECT_EQ(e.Kind, TInputKind::MouseMove);
+      EXPECT_EQ(e.Y, 120);
+      x = e.X;
+    }
+  }
+  EXPECT_GT(x, 100);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  Drain();
+
+  // With a focused control the D-pad and B are keys.
+  Screen->Gamepads().FocusTaken = [] { return true; };
+  got = press(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].Kind, TInputKind::KeyDown);
+  EXPECT_EQ(got[0].Key, 0x28);
+  press(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+  Screen->Gamepads().FocusTaken = nullptr;
+
+  // B held, then the controller is pulled out: the right button comes up.
+  got = press(SDL_CONTROLLER_BUTTON_B, true);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].Kind, TInputKind::MouseDown);
+  EXPECT_EQ(got[0].Button, TPointerButton::Right);
+  SDL_JoystickClose(pad);
+  SDL_JoystickDetachVirtual(index);
+  got = Drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].Kind, TInputKind::MouseUp);
+  EXPECT_EQ(got[0].Button, TPointerButton::Right);
 }
 
 }  // namespace
