@@ -1,8 +1,10 @@
 // The variable blocks of game saves and of the status save.
+#include <algorithm>
 #include <unordered_set>
 
 #include "common/cp932.h"
 #include "common/error.h"
+#include "expr/messages.h"
 #include "expr/param_collection.h"
 #include "storage/stream.h"
 
@@ -43,6 +45,15 @@ int32_t ReadCount(TStream& s, const char* block) {
 // nothing (the target is not in this block), the rest go in list order.
 void TParamCollection::WriteRecords(TStream& s, std::vector<const TParamCollectionItem*> list) const {
   WriteInt32(s, static_cast<int32_t>(list.size()));
+  // Without a bound reference nothing waits: one walk, last to first.
+  const bool waits = std::any_of(list.begin(), list.end(), [](const TParamCollectionItem* v) {
+    const TParamVar* ref = v->Value->AsVarRef();
+    return ref != nullptr && ref->Target() != nullptr;
+  });
+  if (!waits) {
+    for (size_t i = list.size(); i-- > 0;) WriteRecord(s, *list[i]);
+    return;
+  }
   std::unordered_set<std::string> written;
   while (!list.empty()) {
     bool progress = false;
@@ -62,13 +73,27 @@ void TParamCollection::WriteRecords(TStream& s, std::vector<const TParamCollecti
   }
 }
 
-void TParamCollection::ReadRecords(TStream& s, int32_t count) {
+// Each variable goes into the table under its name at once (an unnamed
+// record joins unnamed and leaves again once its bytes are read). A
+// variable that the load took out (`bin`) serves a record of its value
+// type: the record's value and fields replace all of its own.
+void TParamCollection::ReadRecords(TStream& s, int32_t count, TRecycleBin* bin) {
+  const THoldSlots hold(*this);
   for (int32_t k = 0; k < count; ++k) {
     const uint8_t tag = ReadByte(s);
-    TParamCollectionItem* v = AddVar(tag);
+    const uint8_t kind = tag & 0x7F;
+    std::unique_ptr<TParamCollectionItem> item;
+    if (bin != nullptr && kind >= kTagInt && kind <= kTagStr && (*bin)[kind].Next < (*bin)[kind].Items.size()) {
+      item = std::move((*bin)[kind].Items[(*bin)[kind].Next++]);
+    } else {
+      std::unique_ptr<TCustomParam> value = CreateValue(tag);
+      if (!value) throw EFormatError(Format("unknown value type %u", tag));
+      item = std::make_unique<TParamCollectionItem>(std::move(value));
+    }
+    const std::string name = ReadString(s);
+    if (!name.empty() && !IsValidVarName(name)) throw EOpalError(Format(msg::kBadVarName, name.c_str()));
+    TParamCollectionItem* v = AddVar(std::move(item), name);
     try {
-      const std::string name = ReadString(s);
-      if (!name.empty()) NameVar(v, name);
       // An unnamed record is dropped, but its bytes are still read.
       v->Value->LoadFromStream(s, this);
       v->Persistent = ReadByte(s);
@@ -98,8 +123,11 @@ void TParamCollection::SaveGameVars(TStream& s) const {
 }
 
 void TParamCollection::LoadGameVars(TStream& s, int32_t version, THistorySettings* history) {
-  DeleteOrdinary();
-  ReadRecords(s, ReadCount(s, "game variables"));
+  // The names of the variables that go mostly come back.
+  const THoldSlots hold(*this);
+  TRecycleBin bin;
+  DeleteOrdinary(&bin);
+  ReadRecords(s, ReadCount(s, "game variables"), &bin);
   TextDelay = ReadInt32(s);
   CursorName = ReadString(s);
   if (version > 102) {
