@@ -38,6 +38,19 @@ int32_t ReadCount(TStream& s, const char* block) {
   return n;
 }
 
+// The next variable of a recycle bin, nullptr when none is left. Records
+// come in the order their variables were taken out or in its reverse: the
+// first record's name tells which, and the bin is turned round for the
+// second. (A template: the bin's type is the table's own.)
+template <typename TBin>
+std::unique_ptr<TParamCollectionItem> Take(TBin& r, std::string_view name) {
+  if (r.Next >= r.Items.size()) return nullptr;
+  if (r.Next == 0 && r.Items.size() > 1 && r.Items.back()->Name() == name && r.Items.front()->Name() != name) {
+    std::reverse(r.Items.begin(), r.Items.end());
+  }
+  return std::move(r.Items[r.Next++]);
+}
+
 }  // namespace
 
 // Records go out from the last of the list to the first; a reference waits
@@ -82,16 +95,11 @@ void TParamCollection::ReadRecords(TStream& s, int32_t count, TRecycleBin* bin) 
   for (int32_t k = 0; k < count; ++k) {
     const uint8_t tag = ReadByte(s);
     const uint8_t kind = tag & 0x7F;
-    std::unique_ptr<TParamCollectionItem> item;
-    if (bin != nullptr && kind >= kTagInt && kind <= kTagStr && (*bin)[kind].Next < (*bin)[kind].Items.size()) {
-      item = std::move((*bin)[kind].Items[(*bin)[kind].Next++]);
-    } else {
-      std::unique_ptr<TCustomParam> value = CreateValue(tag);
-      if (!value) throw EFormatError(Format("unknown value type %u", tag));
-      item = std::make_unique<TParamCollectionItem>(std::move(value));
-    }
+    if (kind > kTagStr) throw EFormatError(Format("unknown value type %u", tag));
     const std::string name = ReadString(s);
     if (!name.empty() && !IsValidVarName(name)) throw EOpalError(Format(msg::kBadVarName, name.c_str()));
+    std::unique_ptr<TParamCollectionItem> item = bin != nullptr && kind >= kTagInt ? Take((*bin)[kind], name) : nullptr;
+    if (item == nullptr) item = std::make_unique<TParamCollectionItem>(CreateValue(tag));
     TParamCollectionItem* v = AddVar(std::move(item), name);
     try {
       // An unnamed record is dropped, but its bytes are still read.
