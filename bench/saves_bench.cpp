@@ -8,7 +8,8 @@
 //   each; only each slot's head is inflated.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <memory>
 #include <random>
 #include <string>
@@ -47,11 +48,24 @@ class TWorld {
   std::unique_ptr<TGameSaves> Saves;
 };
 
+// The time of one call of f: the processor time of this thread (other
+// programs on a busy machine do not count), the least of five rounds of n
+// calls, so the two sides of a ratio are measured alike.
 template <typename F>
 double SecondsPer(int n, F f) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < n; ++i) f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n;
+  auto now = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  double best = 0;
+  for (int round = 0; round < 5; ++round) {
+    const double start = now();
+    for (int i = 0; i < n; ++i) f();
+    const double per = (now() - start) / n;
+    if (round == 0 || per < best) best = per;
+  }
+  return best;
 }
 
 void BM_SaveGame(benchmark::State& state) {
@@ -61,11 +75,11 @@ void BM_SaveGame(benchmark::State& state) {
     const std::vector<uint8_t> bytes = w.Saves->SlotBytes("caption", "", 0);
     benchmark::DoNotOptimize(Deflate(bytes.data(), bytes.size()));
   }
-  const double per = SecondsPer(3, [&] {
+  const double per = SecondsPer(10, [&] {
     const std::vector<uint8_t> bytes = w.Saves->SlotBytes("caption", "", 0);
     benchmark::DoNotOptimize(Deflate(bytes.data(), bytes.size()));
   });
-  const double zlib = SecondsPer(3, [&] { benchmark::DoNotOptimize(Deflate(entry.data(), entry.size())); });
+  const double zlib = SecondsPer(10, [&] { benchmark::DoNotOptimize(Deflate(entry.data(), entry.size())); });
   state.counters["entry_bytes"] = static_cast<double>(entry.size());
   state.counters["x_zlib"] = per / zlib;
 }
@@ -80,8 +94,8 @@ void BM_LoadGame(benchmark::State& state) {
     w.Saves->LoadSlot(s);
   };
   for (auto _ : state) load();
-  const double per = SecondsPer(3, load);
-  const double zlib = SecondsPer(3, [&] { benchmark::DoNotOptimize(Inflate(packed.data(), packed.size())); });
+  const double per = SecondsPer(10, load);
+  const double zlib = SecondsPer(10, [&] { benchmark::DoNotOptimize(Inflate(packed.data(), packed.size())); });
   state.counters["x_zlib"] = per / zlib;
 }
 BENCHMARK(BM_LoadGame)->Unit(benchmark::kMillisecond);

@@ -172,7 +172,7 @@ void THashCollection::Unlink(THashCollectionItem* item) {
 }
 
 void THashCollection::DropEmptySlots() {
-  if (EmptySlots_ <= Items_.size() + kSpareEmptySlots) return;
+  if (Holds_ > 0 || EmptySlots_ <= Items_.size() + kSpareEmptySlots) return;
   std::erase_if(Names_, [](const auto& slot) { return slot.second.empty(); });
   EmptySlots_ = 0;
   Epoch_ = NewEpoch();

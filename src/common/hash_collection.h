@@ -95,6 +95,23 @@ class THashCollection {
   std::unique_ptr<THashCollectionItem> Extract(int32_t index);
   void Clear();
 
+  // While one lives, the slots of names that no item has any more stay: a
+  // load that takes many items out and brings the same names back finds
+  // their slots again instead of dropping and making them anew. The empty
+  // ones are dropped as usual when the last hold ends.
+  class THoldSlots {
+   public:
+    explicit THoldSlots(THashCollection& c) : C_(c) { ++C_.Holds_; }
+    ~THoldSlots() {
+      if (--C_.Holds_ == 0) C_.DropEmptySlots();
+    }
+    THoldSlots(const THoldSlots&) = delete;
+    THoldSlots& operator=(const THoldSlots&) = delete;
+
+   private:
+    THashCollection& C_;
+  };
+
  private:
   friend class THashCollectionItem;
   // Hash and equality of names ignoring ASCII case, double-byte aware.
@@ -119,6 +136,7 @@ class THashCollection {
   int32_t NextId_ = 0;
   std::unordered_map<std::string, std::vector<THashCollectionItem*>, TFoldHash, TFoldEqual> Names_;
   size_t EmptySlots_ = 0;
+  int32_t Holds_ = 0;
   uint64_t Epoch_;  // unique among all collections and all their states
 };
 

@@ -1,5 +1,7 @@
 #include "expr/param_collection.h"
 
+#include <typeinfo>
+
 #include "common/error.h"
 #include "expr/convert.h"
 #include "expr/messages.h"
@@ -166,10 +168,32 @@ void TParamCollection::DropLevel(int32_t level) {
   }
 }
 
-void TParamCollection::DeleteOrdinary() {
+namespace {
+
+// The bin of a value that a record of the same type may take over whole:
+// a plain int, float, flag or string value; 0 for any other.
+uint8_t RecycleKind(const TCustomParam& v) {
+  const std::type_info& type = typeid(v);
+  if (type == typeid(TParamInt)) return kTagInt;
+  if (type == typeid(TParamStr)) return kTagStr;
+  if (type == typeid(TParamFloat)) return kTagFloat;
+  if (type == typeid(TParamFlag)) return kTagFlag;
+  return 0;
+}
+
+}  // namespace
+
+void TParamCollection::DeleteOrdinary(TRecycleBin* bin) {
   for (int32_t i = Count(); i-- > 0;) {
     const TParamCollectionItem* v = Var(i);
-    if (!v->IsSystem() && !v->Persistent) Delete(i);
+    if (v->IsSystem() || v->Persistent) continue;
+    const uint8_t kind = bin != nullptr ? RecycleKind(*v->Value) : 0;
+    if (kind == 0) {
+      Delete(i);
+    } else {
+      // Taken out as Delete does (references to it unbound), kept unfreed.
+      (*bin)[kind].Items.push_back(ExtractVar(i));
+    }
   }
 }
 

@@ -144,9 +144,17 @@ class TParamCollection : public THashCollection {
  private:
   static constexpr size_t kMaxSpares = 64;
   std::vector<std::unique_ptr<TParamCollectionItem>> Spares_;
+  // Ordinary variables a game load took out, by value type (int, float,
+  // flag, string), oldest taken first: their items and values serve the
+  // records of that type the load reads next.
+  struct TRecycled {
+    std::vector<std::unique_ptr<TParamCollectionItem>> Items;
+    size_t Next = 0;
+  };
+  using TRecycleBin = std::array<TRecycled, kTagStr + 1>;
   void WriteRecords(TStream& s, std::vector<const TParamCollectionItem*> list) const;
-  void ReadRecords(TStream& s, int32_t count);
-  void DeleteOrdinary();
+  void ReadRecords(TStream& s, int32_t count, TRecycleBin* bin = nullptr);
+  void DeleteOrdinary(TRecycleBin* bin = nullptr);
 };
 
 }  // namespace opal

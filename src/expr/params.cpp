@@ -313,6 +313,11 @@ void TTypedParam<D, T, Tag>::LoadFromStream(TStream& s, const TParamCollection*)
   if (n < 1 || n > kMaxElements || n > s.Remaining() / MinElementBytes<T>()) {
     throw EFormatError(Format("value: %d elements do not fit the data", n));
   }
+  if (n == 1 && Items_.size() == 1) {
+    // A scalar over a scalar keeps its storage.
+    Items_[0] = ReadElement<T>(s);
+    return;
+  }
   std::vector<T> items;
   items.reserve(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) items.push_back(ReadElement<T>(s));

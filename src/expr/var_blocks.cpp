@@ -1,8 +1,10 @@
 // The variable blocks of game saves and of the status save.
+#include <algorithm>
 #include <unordered_set>
 
 #include "common/cp932.h"
 #include "common/error.h"
+#include "expr/messages.h"
 #include "expr/param_collection.h"
 #include "storage/stream.h"
 
@@ -36,6 +38,19 @@ int32_t ReadCount(TStream& s, const char* block) {
   return n;
 }
 
+// The next variable of a recycle bin, nullptr when none is left. Records
+// come in the order their variables were taken out or in its reverse: the
+// first record's name tells which, and the bin is turned round for the
+// second. (A template: the bin's type is the table's own.)
+template <typename TBin>
+std::unique_ptr<TParamCollectionItem> Take(TBin& r, std::string_view name) {
+  if (r.Next >= r.Items.size()) return nullptr;
+  if (r.Next == 0 && r.Items.size() > 1 && r.Items.back()->Name() == name && r.Items.front()->Name() != name) {
+    std::reverse(r.Items.begin(), r.Items.end());
+  }
+  return std::move(r.Items[r.Next++]);
+}
+
 }  // namespace
 
 // Records go out from the last of the list to the first; a reference waits
@@ -43,6 +58,15 @@ int32_t ReadCount(TStream& s, const char* block) {
 // nothing (the target is not in this block), the rest go in list order.
 void TParamCollection::WriteRecords(TStream& s, std::vector<const TParamCollectionItem*> list) const {
   WriteInt32(s, static_cast<int32_t>(list.size()));
+  // Without a bound reference nothing waits: one walk, last to first.
+  const bool waits = std::any_of(list.begin(), list.end(), [](const TParamCollectionItem* v) {
+    const TParamVar* ref = v->Value->AsVarRef();
+    return ref != nullptr && ref->Target() != nullptr;
+  });
+  if (!waits) {
+    for (size_t i = list.size(); i-- > 0;) WriteRecord(s, *list[i]);
+    return;
+  }
   std::unordered_set<std::string> written;
   while (!list.empty()) {
     bool progress = false;
@@ -62,13 +86,22 @@ void TParamCollection::WriteRecords(TStream& s, std::vector<const TParamCollecti
   }
 }
 
-void TParamCollection::ReadRecords(TStream& s, int32_t count) {
+// Each variable goes into the table under its name at once (an unnamed
+// record joins unnamed and leaves again once its bytes are read). A
+// variable that the load took out (`bin`) serves a record of its value
+// type: the record's value and fields replace all of its own.
+void TParamCollection::ReadRecords(TStream& s, int32_t count, TRecycleBin* bin) {
+  const THoldSlots hold(*this);
   for (int32_t k = 0; k < count; ++k) {
     const uint8_t tag = ReadByte(s);
-    TParamCollectionItem* v = AddVar(tag);
+    const uint8_t kind = tag & 0x7F;
+    if (kind > kTagStr) throw EFormatError(Format("unknown value type %u", tag));
+    const std::string name = ReadString(s);
+    if (!name.empty() && !IsValidVarName(name)) throw EOpalError(Format(msg::kBadVarName, name.c_str()));
+    std::unique_ptr<TParamCollectionItem> item = bin != nullptr && kind >= kTagInt ? Take((*bin)[kind], name) : nullptr;
+    if (item == nullptr) item = std::make_unique<TParamCollectionItem>(CreateValue(tag));
+    TParamCollectionItem* v = AddVar(std::move(item), name);
     try {
-      const std::string name = ReadString(s);
-      if (!name.empty()) NameVar(v, name);
       // An unnamed record is dropped, but its bytes are still read.
       v->Value->LoadFromStream(s, this);
       v->Persistent = ReadByte(s);
@@ -98,8 +131,11 @@ void TParamCollection::SaveGameVars(TStream& s) const {
 }
 
 void TParamCollection::LoadGameVars(TStream& s, int32_t version, THistorySettings* history) {
-  DeleteOrdinary();
-  ReadRecords(s, ReadCount(s, "game variables"));
+  // The names of the variables that go mostly come back.
+  const THoldSlots hold(*this);
+  TRecycleBin bin;
+  DeleteOrdinary(&bin);
+  ReadRecords(s, ReadCount(s, "game variables"), &bin);
   TextDelay = ReadInt32(s);
   CursorName = ReadString(s);
   if (version > 102) {

@@ -47,8 +47,14 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
   const int64_t end = Pos_ + count;
-  if (end > Size()) Data_.resize(static_cast<size_t>(end));
-  std::memcpy(Data_.data() + Pos_, buffer, static_cast<size_t>(count));
+  if (Pos_ == Size()) {
+    // Appending, the usual case: no zero fill before the copy.
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    Data_.insert(Data_.end(), bytes, bytes + count);
+  } else {
+    if (end > Size()) Data_.resize(static_cast<size_t>(end));
+    std::memcpy(Data_.data() + Pos_, buffer, static_cast<size_t>(count));
+  }
   Pos_ = end;
   return count;
 }

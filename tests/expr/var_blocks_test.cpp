@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "expr/param_collection.h"
+#include "expr/value_text.h"
 #include "expr_test_util.h"
 #include "storage/stream.h"
 
@@ -156,6 +157,63 @@ TEST_F(VarBlocksTest, StatusBlockHoldsPersistentVariablesOnly) {
   EXPECT_EQ(OrdinaryNames(loaded), (std::vector<std::string>{"g2", "p2", "p1"}));
   EXPECT_EQ(loaded.FindVar("p1")->Persistent, 1);
   EXPECT_TRUE(loaded.FindVar("p2")->Value->AsFlag());
+}
+
+// A load takes the variables it replaces apart and may build the new ones
+// from their parts: a table full of variables of the same types, with
+// other values, shapes, scopes and references bound to them, ends exactly
+// as an empty table does, and what referred to the old ones is unbound.
+TEST_F(VarBlocksTest, ALoadOverVariablesOfTheSameTypesEndsAsALoadIntoAnEmptyTable) {
+  const int32_t grid[] = {2, 3};
+  for (int i = 0; i < 6; ++i) {
+    const uint8_t tag = static_cast<uint8_t>(kTagInt + i % 4);
+    TParamCollectionItem* v = vars.Declare("v" + std::to_string(i), tag, kScopeGlobal);
+    if (i == 2) v->Value->SetDims(grid);
+    v->Value->SetAsString(std::to_string(i * 7));
+    v->Reserved = static_cast<uint8_t>(i);
+  }
+  vars.CurrentLevel = 1;
+  vars.Declare("v6", kTagStr, kScopeLocal)->Value->SetAsString("local");
+  TMemoryStream s;
+  vars.SaveGameVars(s);
+  s.SetPosition(0);
+  loaded.LoadGameVars(s, 138);
+
+  TParamCollection busy;
+  busy.CreateSystemVars();
+  busy.CurrentLevel = 3;
+  for (int i = 0; i < 9; ++i) {
+    const uint8_t tag = static_cast<uint8_t>(kTagInt + (i + 1) % 4);
+    TParamCollectionItem* v = busy.Declare("old" + std::to_string(i), tag, i % 3 == 0 ? kScopeLocal : kScopeGlobal);
+    if (i % 2 == 0) v->Value->SetDims(grid);
+    v->Value->SetAsString("9");
+    v->Reserved = 200;
+  }
+  busy.Declare("v1", kTagStr, kScopeGlobal)->Value->SetAsString("before");
+  TParamVar outside;
+  outside.Bind(busy.FindVar("old4"));
+  TParamCollectionItem* ref = busy.Declare("ref", kTagVar, kScopeGlobal);
+  ref->Value->AsVarRef()->Bind(busy.FindVar("old1"));
+  s.SetPosition(0);
+  busy.LoadGameVars(s, 138);
+  EXPECT_EQ(s.Remaining(), 0);
+  EXPECT_EQ(outside.Target(), nullptr);
+
+  busy.CurrentLevel = loaded.CurrentLevel = 1;
+  ASSERT_EQ(busy.Count(), loaded.Count());
+  for (int32_t i = 0; i < loaded.Count(); ++i) {
+    const TParamCollectionItem* a = loaded.Var(i);
+    const TParamCollectionItem* b = busy.Var(i);
+    EXPECT_EQ(b->Name(), a->Name());
+    EXPECT_EQ(b->Value->ValueType(), a->Value->ValueType()) << a->Name();
+    EXPECT_EQ(DescribeValue(*b->Value), DescribeValue(*a->Value)) << a->Name();
+    EXPECT_EQ(b->Persistent, a->Persistent) << a->Name();
+    EXPECT_EQ(b->Reserved, a->Reserved) << a->Name();
+    EXPECT_EQ(b->OwnerLevel, a->OwnerLevel) << a->Name();
+    EXPECT_EQ(b->IsLocal, a->IsLocal) << a->Name();
+    EXPECT_EQ(busy.FindScoped(a->Name(), a->IsLocal != 0), b) << a->Name();
+  }
+  for (const char* gone : {"old0", "old4", "ref"}) EXPECT_EQ(busy.FindVar(gone), nullptr) << gone;
 }
 
 TEST_F(VarBlocksTest, DamagedBlocksEndInAnError) {

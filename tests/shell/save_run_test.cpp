@@ -144,6 +144,30 @@ TEST(SaveRun, PersistentVariablesComeBackInTheNextRun) {
   }
 }
 
+// The player as a user who may not write the game's folder: itself when it
+// is not root; as root, which may write anywhere, the unprivileged user
+// 65534 through setpriv, on a copy of the player in a folder that user can
+// read, with the folders it may write given to it. Empty when no such user
+// can be had.
+std::string UnprivilegedPlayer(const testing::TempDir& dir) {
+  namespace fs = std::filesystem;
+  if (::geteuid() != 0) return testing::ShellQuote(testing::ProgramPath("OPALPLAY"));
+  if (testing::RunCommand("setpriv --version").exit_code != 0) return "";
+  const std::string bin = dir / "bin/opalplay", own = dir / "own";
+  fs::create_directories(dir / "bin");
+  fs::copy_file(testing::ProgramPath("OPALPLAY"), bin);
+  fs::create_directories(own);
+  if (::chown(own.c_str(), 65534, 65534) != 0) return "";
+  // mkdtemp made the test's folder for root alone.
+  fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  const testing::RunResult opened = testing::RunCommand("chmod -R a+rX " + testing::ShellQuote(dir.Path()));
+  if (opened.exit_code != 0) return "";
+  return "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=" + testing::ShellQuote(own) +
+         " TMPDIR=" + testing::ShellQuote(own) + " XDG_RUNTIME_DIR=" + testing::ShellQuote(own) + " " +
+         testing::ShellQuote(bin);
+}
+
 TEST(SaveRun, SaveDirChoosesTheFolderAndAReadOnlyGameFolderSavesBelowXdgDataHome) {
   testing::TempDir dir;
   const std::string game = BuildGame(dir, kStart);
@@ -152,16 +176,21 @@ TEST(SaveRun, SaveDirChoosesTheFolderAndAReadOnlyGameFolderSavesBelowXdgDataHome
   EXPECT_TRUE(std::filesystem::exists(dir / "saves/save.dat"));
   EXPECT_FALSE(std::filesystem::exists(game + "/save.dat"));
 
-  if (::geteuid() == 0) GTEST_SKIP() << "every folder may be written by root";
+  const std::string player = UnprivilegedPlayer(dir);
+  if (player.empty()) GTEST_SKIP() << "root cannot run the player as an unprivileged user here (no setpriv)";
   std::filesystem::permissions(game, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
-  const testing::RunResult run = testing::RunCommand(
-      "XDG_DATA_HOME=" + testing::ShellQuote(dir / "xdg") + " " + testing::ShellQuote(testing::ProgramPath("OPALPLAY")) +
-      " --headless --fixed-clock --frames 700 --input " + testing::ShellQuote(input) + " " + testing::ShellQuote(game));
+  const std::string xdg = ::geteuid() == 0 ? dir / "own/xdg" : dir / "xdg";
+  const std::string as_player = "XDG_DATA_HOME=" + testing::ShellQuote(xdg) + " " + player;
+  // The folder really is closed to the player's user.
+  const std::string probe = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  EXPECT_NE(testing::RunCommand(probe + "touch " + testing::ShellQuote(game + "/probe")).exit_code, 0);
+  const testing::RunResult run = testing::RunCommand(as_player + " --headless --fixed-clock --frames 700 --input " +
+                                                     testing::ShellQuote(input) + " " + testing::ShellQuote(game));
   std::filesystem::permissions(game, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
   EXPECT_EQ(run.exit_code, 0) << run.out;
   EXPECT_FALSE(std::filesystem::exists(game + "/save.dat"));
   int found = 0;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "xdg"))
+  for (const auto& e : std::filesystem::recursive_directory_iterator(xdg))
     if (e.path().filename() == "save.dat") ++found;
   EXPECT_EQ(found, 1);
 }
