@@ -231,10 +231,14 @@ bool TWipeMask::DrawBySpans() {
                     static_cast<int32_t>(bytes));
           continue;
         }
-        std::memcpy(d + at, (span.Kind == TSpanKind::New ? n : o) + at, length);
-        if (span.Kind != TSpanKind::Blend) continue;
+        if (span.Kind != TSpanKind::Blend) {
+          std::memcpy(d + at, (span.Kind == TSpanKind::New ? n : o) + at, length);
+          continue;
+        }
+        // The new picture over the old one, read in place.
         job.Dst = d + at;
         job.Src = n + at;
+        job.Under = o + at;
         job.Mask = MaskRows_[my] + span.Left;
         job.Count = span.Right - span.Left;
         kernel(job);
