@@ -1,8 +1,10 @@
 #include "imagefiles/image_loading.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "imagefiles/bmp_codec.h"
@@ -102,9 +104,8 @@ void LoadDIBXFromFile(TCustomDIBX& buffer, const std::string& name) {
   CopySurfaceToDIBX(picture, buffer);
 }
 
-void LoadDIBXFromStream(TCustomDIBX& buffer, TStream* stream, int32_t seed) {
-  if (stream == nullptr) return;
-  TDIBSurface picture;
+bool LoadPictureFromStream(TStream* stream, int32_t seed, TDIBSurface& picture) {
+  if (stream == nullptr) return false;
   if (SignatureAt(*stream, 0, "BM")) {
     stream->Seek(0, SeekOrigin::Begin);
     LoadBmp(*stream, picture);
@@ -116,12 +117,58 @@ void LoadDIBXFromStream(TCustomDIBX& buffer, TStream* stream, int32_t seed) {
     TBrioFrameList list(seed);
     stream->Seek(0, SeekOrigin::Begin);
     list.LoadFromStream(*stream, true);
-    if (list.Count() > 0) CopySurfaceToDIBX(list.Frames(0)->Picture, buffer);
-    return;
+    picture = list.Count() > 0 ? std::move(list.Frames(0)->Picture) : TDIBSurface();
   } else {
-    return;
+    return false;
   }
-  CopySurfaceToDIBX(picture, buffer);
+  return true;
+}
+
+void LoadDIBXFromStream(TCustomDIBX& buffer, TStream* stream, int32_t seed) {
+  TDIBSurface picture;
+  if (LoadPictureFromStream(stream, seed, picture)) CopySurfaceToDIBX(picture, buffer);
+}
+
+TGreyRows::TGreyRows(const TDIBSurface& picture) : Picture_(picture) {
+  if (picture.BitCount() > 8) return;
+  const TPixelFormat& rgb = *FormatOf(24);
+  const TPixelFormat& grey = *FormatOf(8);
+  for (uint32_t v = 0; v < 256; ++v) {
+    Palette_[v] = static_cast<uint8_t>(ConvertPixel(rgb, grey, ColourToRgb(picture.ValueToColor(v))));
+  }
+}
+
+void TGreyRows::Row(int32_t y, uint8_t* out, int32_t count) const {
+  count = std::min(count, Picture_.Width());
+  if (y < 0 || y >= Picture_.Height() || count <= 0) return;
+  const uint8_t* row = Picture_.Row(y);
+  switch (Picture_.BitCount()) {
+    case 8:
+      for (int32_t x = 0; x < count; ++x) out[x] = Palette_[row[x]];
+      break;
+    case 24:
+    case 32: {
+      // ConvertPixel's mean of blue, green and red, inlined.
+      const int32_t step = Picture_.BitCount() / 8;
+      for (int32_t x = 0; x < count; ++x) {
+        const uint8_t* p = row + int64_t{x} * step;
+        out[x] = static_cast<uint8_t>((uint32_t{p[0]} + p[1] + p[2]) / 3);
+      }
+      break;
+    }
+    case 15:
+    case 16: {
+      const TPixelFormat& from = *FormatOf(Picture_.BitCount());
+      const TPixelFormat& grey = *FormatOf(8);
+      for (int32_t x = 0; x < count; ++x) {
+        out[x] = static_cast<uint8_t>(ConvertPixel(from, grey, LoadPixel(row + int64_t{x} * 2, 2)));
+      }
+      break;
+    }
+    default:  // 1 and 4 bits
+      for (int32_t x = 0; x < count; ++x) out[x] = Palette_[Picture_.GetPixel(x, y)];
+      break;
+  }
 }
 
 void SaveDIBXToFile(TCustomDIBX& buffer, const std::string& name) {

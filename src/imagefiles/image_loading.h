@@ -25,6 +25,27 @@ void LoadDIBXFromFile(TCustomDIBX& buffer, const std::string& name);
 // buffer's size alone.
 void LoadDIBXFromStream(TCustomDIBX& buffer, TStream* stream, int32_t seed);
 
+// The first picture of a stream LoadDIBXFromStream recognises, as decoded:
+// its own depth and colour table. False for a null stream or an unknown
+// signature; decoder errors propagate.
+bool LoadPictureFromStream(TStream* stream, int32_t seed, TDIBSurface& picture);
+
+// A picture's rows as grey levels, one row a call: the values an 8-bit
+// buffer takes from it through CopySurfaceToDIBX (a palette value through
+// its colour, every colour as the truncated mean of its channels at 8
+// bits), without making that buffer.
+class TGreyRows {
+ public:
+  // The picture must outlive this reader and stay unchanged.
+  explicit TGreyRows(const TDIBSurface& picture);
+  // Levels of pixels 0..count − 1 of row y (count at most the width).
+  void Row(int32_t y, uint8_t* out, int32_t count) const;
+
+ private:
+  const TDIBSurface& Picture_;
+  uint8_t Palette_[256] = {};  // the level of each colour table entry
+};
+
 // Writes the buffer as a 24-bit bitmap when the extension is ".bmp"
 // (ignoring case); other names write nothing.
 void SaveDIBXToFile(TCustomDIBX& buffer, const std::string& name);

@@ -1,5 +1,6 @@
 #include "platform/display.h"
 
+#include "platform/panel_texture.h"
 #include "raster/dibx.h"
 #include "raster/rect.h"
 
@@ -17,19 +18,10 @@ TDisplayFormat DisplayFormatOfDepth(int32_t bits) {
 }
 
 void THeadlessDisplay::Present(TCustomDIBX& buffer, const TRect& rect) {
-  if (Panel_ == nullptr) Panel_ = std::make_unique<TDIBX>();
-  if (Panel_->Width() != buffer.Width() || Panel_->Height() != buffer.Height()) {
-    Panel_->SetSize(buffer.Width(), buffer.Height(), 32);
-    Panel_->Clear(0);
-  }
-  Panel_->Draw(rect.Left, rect.Top, false, false, false, rect, &buffer);
+  if (Texture_ == nullptr) Texture_ = std::make_unique<TPanelTexture>();
+  Texture_->Update(buffer, rect);
 }
 
-bool THeadlessDisplay::CopyPresented(TDIBX& out) {
-  if (Panel_ == nullptr || Panel_->Empty()) return false;
-  out.SetSize(Panel_->Width(), Panel_->Height(), 32);
-  out.Assign(Panel_.get());
-  return true;
-}
+bool THeadlessDisplay::CopyPresented(TDIBX& out) { return Texture_ != nullptr && Texture_->CopyTo32(out); }
 
 }  // namespace opal

@@ -13,6 +13,7 @@ namespace opal {
 
 class TCustomDIBX;
 class TDIBX;
+class TPanelTexture;
 struct TRect;
 
 struct DisplayMode {
@@ -56,8 +57,9 @@ class Display {
 };
 
 // The display of a run without a window: a desktop of Desktop's format
-// (32 bits unless set), no full-screen modes, and presentation into a picture of the panel kept in memory, so
-// that a screenshot shows what a window would show.
+// (32 bits unless set), no full-screen modes, and presentation into a
+// texture of the screen buffer's own format kept in memory, so that a
+// screenshot shows what a window would show.
 class THeadlessDisplay : public Display {
  public:
   THeadlessDisplay();
@@ -74,11 +76,14 @@ class THeadlessDisplay : public Display {
   bool SetMode(const DisplayMode&) override { return false; }
   void Present(TCustomDIBX& buffer, const TRect& rect) override;
   bool CopyPresented(TDIBX& out) override;
+  // What was presented, in the screen buffer's format; null before the
+  // first present.
+  const TPanelTexture* Texture() const { return Texture_.get(); }
 
   TDisplayFormat Desktop;
 
  private:
-  std::unique_ptr<TDIBX> Panel_;
+  std::unique_ptr<TPanelTexture> Texture_;
 };
 
 // A display with a given mode list and desktop format. Every call is

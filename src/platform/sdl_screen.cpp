@@ -19,17 +19,14 @@ namespace opal {
 
 namespace {
 
-// 0x00RRGGBB of a raw pixel of the buffer, by its masks.
-uint32_t RgbOf(TCustomDIBX& buffer, uint32_t raw) {
-  if (buffer.BitCount() >= 24) return raw & 0xFFFFFF;
-  auto channel = [raw](uint32_t mask) -> uint32_t {
-    if (mask == 0) return 0;
-    int shift = 0;
-    while (((mask >> shift) & 1u) == 0) ++shift;
-    const uint32_t max = mask >> shift;
-    return (((raw & mask) >> shift) * 255 + max / 2) / max;
-  };
-  return channel(buffer.RedMask()) << 16 | channel(buffer.GreenMask()) << 8 | channel(buffer.BlueMask());
+// The window system's format of a texture's pixels.
+Uint32 SdlFormatOf(int32_t bits) {
+  switch (bits) {
+    case 15: return SDL_PIXELFORMAT_RGB555;
+    case 16: return SDL_PIXELFORMAT_RGB565;
+    case 24: return SDL_PIXELFORMAT_BGR24;  // blue, green, red bytes
+    default: return SDL_PIXELFORMAT_RGB888;
+  }
 }
 
 // The window system's UTF-8 in CP932; a character CP932 lacks becomes '?'.
@@ -96,6 +93,7 @@ std::unique_ptr<TSdlScreen> TSdlScreen::Create(std::string& error) {
 
 TSdlScreen::~TSdlScreen() {
   Pads_.reset();
+  for (TShownTexture* t : {&Panel_, &Strip_}) SDL_FreeSurface(t->Surface);
   if (Window_ != nullptr) SDL_DestroyWindow(Window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -167,7 +165,7 @@ void TSdlScreen::DrawToolbar() {
   TDIBX strip;
   strip.SetSize(s->w, kDockHeight, 32);
   TToolbar::Paint(strip, ToolbarFont_.get());
-  PresentAt(strip, TRect{0, 0, s->w, kDockHeight}, 0, 0);
+  PresentAt(Strip_, strip, TRect{0, 0, s->w, kDockHeight}, 0, 0);
 }
 
 bool TSdlScreen::ToolbarHit(int32_t x, int32_t y, TInputKind& kind) const {
@@ -246,9 +244,12 @@ bool TSdlScreen::SetMode(const DisplayMode& mode) {
   return SDL_SetWindowDisplayMode(Window_, &got) == 0;
 }
 
-void TSdlScreen::Present(TCustomDIBX& buffer, const TRect& rect) { PresentAt(buffer, rect, PanelLeft_, PanelTop_); }
+void TSdlScreen::Present(TCustomDIBX& buffer, const TRect& rect) {
+  PresentAt(Panel_, buffer, rect, PanelLeft_, PanelTop_);
+}
 
-void TSdlScreen::PresentAt(TCustomDIBX& buffer, const TRect& rect, int32_t left, int32_t top) {
+void TSdlScreen::PresentAt(TShownTexture& texture, TCustomDIBX& buffer, const TRect& rect, int32_t left,
+                           int32_t top) {
   SDL_Surface* s = SDL_GetWindowSurface(Window_);
   if (s == nullptr || buffer.Empty()) return;
   TRect r = rect;
@@ -257,30 +258,24 @@ void TSdlScreen::PresentAt(TCustomDIBX& buffer, const TRect& rect, int32_t left,
   r.Right = std::min({r.Right, buffer.Width(), s->w - left});
   r.Bottom = std::min({r.Bottom, buffer.Height(), s->h - top});
   if (r.IsEmpty()) return;
-  if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-  const bool same = buffer.BitCount() == 32 && s->format->BytesPerPixel == 4 && s->format->Rmask == 0xFF0000 &&
-                    s->format->Gmask == 0x00FF00 && s->format->Bmask == 0x0000FF;
-  for (int32_t y = r.Top; y < r.Bottom; ++y) {
-    uint8_t* dst = static_cast<uint8_t*>(s->pixels) + int64_t{top + y} * s->pitch +
-                   int64_t{left + r.Left} * s->format->BytesPerPixel;
-    if (same) {
-      uint8_t* src = buffer.PixelAddress(r.Left, y);
-      if (src != nullptr) {
-        std::memcpy(dst, src, static_cast<size_t>(r.Right - r.Left) * 4);
-        buffer.Unlock();
-      }
-      continue;
-    }
-    for (int32_t x = r.Left; x < r.Right; ++x) {
-      const uint32_t rgb = RgbOf(buffer, buffer.GetPixel(x, y));
-      const Uint32 v = SDL_MapRGB(s->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-      std::memcpy(dst + static_cast<size_t>(x - r.Left) * s->format->BytesPerPixel, &v,
-                  s->format->BytesPerPixel);
-    }
+  // The rows go into the texture as they are; SDL's blit converts them to
+  // the window's format.
+  r = texture.Pixels.Update(buffer, r);
+  if (r.IsEmpty()) return;
+  if (texture.Surface == nullptr || texture.Generation != texture.Pixels.Generation()) {
+    SDL_FreeSurface(texture.Surface);
+    const Uint32 format = SdlFormatOf(texture.Pixels.BitCount());
+    texture.Surface = SDL_CreateRGBSurfaceWithFormatFrom(texture.Pixels.Bits(), texture.Pixels.Width(),
+                                                         texture.Pixels.Height(), SDL_BITSPERPIXEL(format),
+                                                         texture.Pixels.Pitch(), format);
+    texture.Generation = texture.Pixels.Generation();
+    if (texture.Surface == nullptr) return;
+    SDL_SetSurfaceBlendMode(texture.Surface, SDL_BLENDMODE_NONE);
   }
-  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-  SDL_Rect u{left + r.Left, top + r.Top, r.Right - r.Left, r.Bottom - r.Top};
-  SDL_UpdateWindowSurfaceRects(Window_, &u, 1);
+  SDL_Rect from{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
+  SDL_Rect to{left + r.Left, top + r.Top, from.w, from.h};
+  if (SDL_BlitSurface(texture.Surface, &from, s, &to) != 0) return;
+  SDL_UpdateWindowSurfaceRects(Window_, &to, 1);
 }
 
 bool TSdlScreen::CopyPanel(TDIBX& out) {

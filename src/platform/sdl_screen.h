@@ -14,9 +14,11 @@
 #include "platform/display.h"
 #include "platform/event_source.h"
 #include "platform/input_event.h"
+#include "platform/panel_texture.h"
 #include "platform/sdl_gamepads.h"
 #include "platform/window.h"
 
+struct SDL_Surface;
 struct SDL_Window;
 
 namespace opal {
@@ -79,17 +81,28 @@ class TSdlScreen : public Window, public Display, public EventSource {
   void Present(TCustomDIBX& buffer, const TRect& rect) override;
   bool CopyPresented(TDIBX& out) override { return CopyPanel(out); }
   // Reports a desktop of 15, 16 or 32 bits whatever the machine's is (0:
-  // the machine's); the window shows the screen buffer converted.
+  // the machine's). The panel keeps a texture of the screen buffer's own
+  // format, which the window system converts as it shows it.
   void SetDesktopDepth(int32_t bits) { DesktopDepth_ = bits; }
+  // The depth of the panel's texture (0 before the first present).
+  int32_t PanelTextureBits() const { return Panel_.Pixels.BitCount(); }
 
  private:
+  // A texture and the window system's surface over its storage.
+  struct TShownTexture {
+    TPanelTexture Pixels;
+    SDL_Surface* Surface = nullptr;
+    uint32_t Generation = 0;
+  };
+
   TSdlScreen() = default;
   int32_t DesktopDepth_ = 0;
   void DrawToolbar();
-  void PresentAt(TCustomDIBX& buffer, const TRect& rect, int32_t left, int32_t top);
+  void PresentAt(TShownTexture& texture, TCustomDIBX& buffer, const TRect& rect, int32_t left, int32_t top);
   bool ToolbarHit(int32_t x, int32_t y, TInputKind& kind) const;
 
   SDL_Window* Window_ = nullptr;
+  TShownTexture Panel_, Strip_;
   std::unique_ptr<TUiFont> ToolbarFont_;
   bool Exclusive_ = false, ToolbarShown_ = true;
   int32_t PanelLeft_ = 0, PanelTop_ = 0, PanelWidth_ = 0, PanelHeight_ = 0;

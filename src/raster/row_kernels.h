@@ -33,6 +33,11 @@ struct TRowJob {
   uint8_t* Dst = nullptr;
   const uint8_t* Src = nullptr;
   const uint8_t* Mask = nullptr;
+  // Mask only: when set, the pixels under the drawing are read from this
+  // row (destination format, stepping forward) instead of from Dst, and
+  // every destination pixel is written, so the row need not be copied into
+  // Dst first. Null for every other operation.
+  const uint8_t* Under = nullptr;
   int32_t Count = 0;
   int32_t Dir = 1;
   uint32_t Amount = 0;  // opacity or additive amount

@@ -111,8 +111,15 @@ void RunRow(const TRowJob& j) {
   const TWalk w(j);
   for (int32_t i = 0; i < j.Count; ++i) {
     uint8_t* p = w.Dst(i);
-    uint32_t out;
-    if (Rule(w, i, LoadPixel(p, w.DstBytes), out)) StorePixel(p, w.DstBytes, out);
+    if (j.Under == nullptr) {
+      uint32_t out;
+      if (Rule(w, i, LoadPixel(p, w.DstBytes), out)) StorePixel(p, w.DstBytes, out);
+      continue;
+    }
+    const uint32_t under = LoadPixel(j.Under + static_cast<intptr_t>(i) * w.DstBytes, w.DstBytes);
+    uint32_t out = under;
+    if (!Rule(w, i, under, out)) out = under;
+    StorePixel(p, w.DstBytes, out);
   }
 }
 

@@ -184,19 +184,38 @@ void TWipeMask::Draw() {
   if (!DrawBySpans()) DrawWhole();
 }
 
-bool TWipeMask::DrawBySpans() {
-  // Both pictures in the destination's format and size: each row is
-  // composed once from spans of the old picture, the new one and blends.
+const TPixelFormat* TWipeMask::SharedFormat() const {
   const int32_t bits = Dest->BitCount();
-  if (OldImage->BitCount() != bits || NewImage->BitCount() != bits) return false;
+  if (OldImage->BitCount() != bits || NewImage->BitCount() != bits) return nullptr;
   const int32_t w = Width(), h = Height();
   if (OldImage->Width() != w || NewImage->Width() != w || OldImage->Height() != h ||
       NewImage->Height() != h || Mask.Width() < w) {
-    return false;
+    return nullptr;
   }
-  const TPixelFormat* format = FormatOf(bits);
+  return FormatOf(bits);
+}
+
+bool TWipeMask::ForEachRow(const std::function<void(int32_t, uint8_t*, const uint8_t*, const uint8_t*)>& row) {
+  if (SharedFormat() == nullptr) return false;
+  uint8_t* d0 = Dest->PixelAddress(0, 0);
+  uint8_t* o0 = OldImage->PixelAddress(0, 0);
+  uint8_t* n0 = NewImage->PixelAddress(0, 0);
+  if (d0 != nullptr && o0 != nullptr && n0 != nullptr) {
+    const int64_t dStep = Dest->RowStep(), oStep = OldImage->RowStep(), nStep = NewImage->RowStep();
+    for (int32_t y = 0; y < Height(); ++y) row(y, d0 + y * dStep, o0 + y * oStep, n0 + y * nStep);
+  }
+  if (d0 != nullptr) Dest->Unlock();
+  if (o0 != nullptr) OldImage->Unlock();
+  if (n0 != nullptr) NewImage->Unlock();
+  return true;
+}
+
+bool TWipeMask::DrawBySpans() {
+  // Both pictures in the destination's format and size: each row is
+  // composed once from spans of the old picture, the new one and blends.
+  const TPixelFormat* format = SharedFormat();
   if (format == nullptr) return false;
-  const int32_t maskRows = Mask.Height();
+  const int32_t w = Width(), maskRows = Mask.Height();
   // Each mask row is split when the first screen row showing it is drawn,
   // while it is in the cache.
   Spans_.clear();
@@ -207,44 +226,35 @@ bool TWipeMask::DrawBySpans() {
   TRowJob job;
   job.DstFormat = format;
   job.SrcFormat = format;
-  uint8_t* d0 = Dest->PixelAddress(0, 0);
-  uint8_t* o0 = OldImage->PixelAddress(0, 0);
-  uint8_t* n0 = NewImage->PixelAddress(0, 0);
-  if (d0 != nullptr && o0 != nullptr && n0 != nullptr) {
-    const int64_t dStep = Dest->RowStep(), oStep = OldImage->RowStep(), nStep = NewImage->RowStep();
-    for (int32_t y = 0; y < h; ++y) {
-      const size_t my = static_cast<size_t>(y % maskRows);
-      if (y < maskRows) {
-        MaskRows_.push_back(MaskRow(y));
-        SplitMaskRow(MaskRows_.back(), w, Spans_);
-        SpanStart_.push_back(Spans_.size());
-      }
-      uint8_t* d = d0 + y * dStep;
-      const uint8_t* o = o0 + y * oStep;
-      const uint8_t* n = n0 + y * nStep;
-      for (size_t k = SpanStart_[my]; k < SpanStart_[my + 1]; ++k) {
-        const TWipeMaskSpan& span = Spans_[k];
-        const size_t at = static_cast<size_t>(span.Left) * bytes;
-        const size_t length = static_cast<size_t>(span.Right - span.Left) * bytes;
-        if (span.Kind == TSpanKind::Select) {
-          SelectRow(d + at, o + at, n + at, MaskRows_[my] + span.Left, span.Right - span.Left,
-                    static_cast<int32_t>(bytes));
-          continue;
-        }
-        std::memcpy(d + at, (span.Kind == TSpanKind::New ? n : o) + at, length);
-        if (span.Kind != TSpanKind::Blend) continue;
-        job.Dst = d + at;
-        job.Src = n + at;
-        job.Mask = MaskRows_[my] + span.Left;
-        job.Count = span.Right - span.Left;
-        kernel(job);
-      }
+  return ForEachRow([&](int32_t y, uint8_t* d, const uint8_t* o, const uint8_t* n) {
+    const size_t my = static_cast<size_t>(y % maskRows);
+    if (y < maskRows) {
+      MaskRows_.push_back(MaskRow(y));
+      SplitMaskRow(MaskRows_.back(), w, Spans_);
+      SpanStart_.push_back(Spans_.size());
     }
-  }
-  if (d0 != nullptr) Dest->Unlock();
-  if (o0 != nullptr) OldImage->Unlock();
-  if (n0 != nullptr) NewImage->Unlock();
-  return true;
+    for (size_t k = SpanStart_[my]; k < SpanStart_[my + 1]; ++k) {
+      const TWipeMaskSpan& span = Spans_[k];
+      const size_t at = static_cast<size_t>(span.Left) * bytes;
+      const size_t length = static_cast<size_t>(span.Right - span.Left) * bytes;
+      if (span.Kind == TSpanKind::Select) {
+        SelectRow(d + at, o + at, n + at, MaskRows_[my] + span.Left, span.Right - span.Left,
+                  static_cast<int32_t>(bytes));
+        continue;
+      }
+      if (span.Kind != TSpanKind::Blend) {
+        std::memcpy(d + at, (span.Kind == TSpanKind::New ? n : o) + at, length);
+        continue;
+      }
+      // The new picture over the old one, read in place.
+      job.Dst = d + at;
+      job.Src = n + at;
+      job.Under = o + at;
+      job.Mask = MaskRows_[my] + span.Left;
+      job.Count = span.Right - span.Left;
+      kernel(job);
+    }
+  });
 }
 
 void TWipeMask::DrawWhole() {

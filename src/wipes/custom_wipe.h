@@ -17,6 +17,7 @@
 namespace opal {
 
 class TStageFiles;
+struct TPixelFormat;
 
 // The run-time random generator the random kinds draw their orders from.
 // One generator serves every wipe the player makes, so successive wipes
@@ -151,14 +152,21 @@ class TWipeMask : public TCustomWipe {
   // Clears the mask and fills the blocks [first, last) of `blocks` (s × s
   // each) with 255.
   void DrawBlocks(const std::vector<TWipeBlock>& blocks, int32_t s, int64_t first, int64_t last);
+  // The format the destination and both pictures share at the screen's
+  // size (with a mask at least as wide), or null.
+  const TPixelFormat* SharedFormat() const;
+  // row(y, dest, old, new) for every screen row with the three buffers'
+  // rows, the buffers opened once; false (nothing called) when they share
+  // no format.
+  bool ForEachRow(const std::function<void(int32_t, uint8_t*, const uint8_t*, const uint8_t*)>& row);
+  // The old picture, then the new one through the mask, in any formats.
+  void DrawWhole();
 
  private:
   // Composes each row once from spans of the old picture, the new one and
   // blends; false (nothing drawn) unless both pictures have the
   // destination's format and size.
   bool DrawBySpans();
-  // The old picture, then the new one through the mask, in any formats.
-  void DrawWhole();
 
   std::vector<TWipeMaskSpan> Spans_;
   std::vector<size_t> SpanStart_;  // per mask row, its first span; one more at the end

@@ -165,7 +165,10 @@ class TWipeShadow : public TWipeMask {
  protected:
   void DoPrepare() override;
   bool UpdateMask() override;
+  void Draw() override;
  private:
+  // Mask row y for the progress value `level`.
+  uint8_t* MaskRowFor(int32_t y, int64_t level);
   std::vector<uint8_t> Rule_;
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "raster/row_kernels.h"
 #include "storage/sk_random.h"
 #include "wipes/rule_image.h"
 #include "wipes/wipe_rows.h"
@@ -187,12 +188,40 @@ void TWipeShadow::DoPrepare() {
 bool TWipeShadow::UpdateMask() {
   const int64_t level = Progress(512);
   if (!NewLevel(level)) return false;
-  const int32_t w = Mask.Width();
-  for (int32_t y = 0; y < Mask.Height(); ++y) {
-    ShadowMaskRow(MaskRow(y), Rule_.data() + static_cast<size_t>(y) * static_cast<size_t>(w), w,
-                  static_cast<int32_t>(level) - 256);
-  }
+  for (int32_t y = 0; y < Mask.Height(); ++y) MaskRowFor(y, level);
   return true;
+}
+
+uint8_t* TWipeShadow::MaskRowFor(int32_t y, int64_t level) {
+  const int32_t w = Mask.Width();
+  uint8_t* row = MaskRow(y);
+  ShadowMaskRow(row, Rule_.data() + static_cast<size_t>(y) * static_cast<size_t>(w), w,
+                static_cast<int32_t>(level) - 256);
+  return row;
+}
+
+void TWipeShadow::Draw() {
+  // Pictures of the screen's format: each mask row is made and drawn
+  // through at once, while it is in the cache; the mask kernel copies the
+  // runs of 0 and 255 itself.
+  const TPixelFormat* format = SharedFormat();
+  if (Mask.Empty() || format == nullptr || Mask.Height() < Height()) {
+    TWipeMask::Draw();
+    return;
+  }
+  const int64_t level = Progress(512);
+  if (!NewLevel(level)) return;
+  TRowJob job;
+  job.DstFormat = job.SrcFormat = format;
+  job.Count = Width();
+  const TRowKernel kernel = SelectKernel(TRowOp::Mask, *format, *format);
+  ForEachRow([&](int32_t y, uint8_t* d, const uint8_t* o, const uint8_t* n) {
+    job.Dst = d;
+    job.Src = n;
+    job.Under = o;
+    job.Mask = MaskRowFor(y, level);
+    kernel(job);
+  });
 }
 
 // --- sectors and circle ----------------------------------------------------------

@@ -50,13 +50,11 @@ inline __m128i Select(__m128i takesNew, __m128i newPixels, __m128i oldPixels) {
 inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-// The pixels at `at` of the picture each lane takes; a vector whose lanes
-// all take one picture reads only that one, which spares the other's
-// memory traffic where the rule is smooth.
+// The pixels at `at` of the picture each lane takes. Both are read and
+// selected without a branch: testing for vectors that take one picture
+// only mispredicts wherever the rule's edge crosses a row, and costs more
+// than the read it spares.
 inline __m128i Pick(__m128i takesNew, const uint8_t* newRow, const uint8_t* oldRow, size_t at) {
-  const int lanes = _mm_movemask_epi8(takesNew);
-  if (lanes == 0xFFFF) return Load(newRow + at);
-  if (lanes == 0) return Load(oldRow + at);
   return Select(takesNew, Load(newRow + at), Load(oldRow + at));
 }
 

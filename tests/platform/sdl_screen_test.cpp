@@ -13,6 +13,7 @@
 
 #include "common/cp932.h"
 #include "platform/sdl_screen.h"
+#include "raster/dibx.h"
 
 namespace opal {
 namespace {
@@ -189,6 +190,38 @@ TEST_F(SdlScreenEvents, AVirtualControllerIsThePointerItsClicksAndKeys) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].Kind, TInputKind::MouseUp);
   EXPECT_EQ(got[0].Button, TPointerButton::Right);
+}
+
+// A 15- or 16-bit screen goes to the window through a texture of its own
+// format: the window shows each channel with the screen's bits at the top.
+TEST_F(SdlScreenEvents, AScreenOfFifteenOrSixteenBitsIsShownFromATextureOfItsFormat) {
+  for (int32_t bits : {15, 16, 32}) {
+    Screen->SetClientSize(40, TSdlScreen::kDockHeight + 12);
+    Screen->PlacePanel(0, TSdlScreen::kDockHeight, 40, 12);
+    TDIBX screen;
+    screen.SetSize(40, 12, bits);
+    for (int32_t y = 0; y < 12; ++y)
+      for (int32_t x = 0; x < 40; ++x) screen.SetPixel(x, y, static_cast<uint32_t>(x * 1637 + y * 40503) & 0xFFFFFF);
+    Screen->Present(screen, screen.BoundsRect());
+    EXPECT_EQ(Screen->PanelTextureBits(), bits);
+    TDIBX shown;
+    ASSERT_TRUE(Screen->CopyPanel(shown));
+    ASSERT_EQ(shown.Width(), 40);
+    const int32_t red = bits == 15 ? 10 : 11, green = 5;
+    const int32_t width[3] = {5, bits == 16 ? 6 : 5, 5};  // blue, green, red
+    for (int32_t y = 0; y < 12; ++y)
+      for (int32_t x = 0; x < 40; ++x) {
+        const uint32_t v = screen.GetPixel(x, y), got = shown.GetPixel(x, y);
+        if (bits == 32) {
+          ASSERT_EQ(got & 0xFFFFFF, v & 0xFFFFFF);
+          continue;
+        }
+        const uint32_t channel[3] = {v & 31, (v >> green) & ((1u << width[1]) - 1), (v >> red) & 31};
+        for (int c = 0; c < 3; ++c) {
+          ASSERT_EQ(((got >> (8 * c)) & 0xFF) >> (8 - width[c]), channel[c]) << bits << " at " << x << "," << y;
+        }
+      }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "raster/dibx.h"
+#include "raster/row_kernels.h"
 #include "raster_test_util.h"
 
 namespace opal::testing {
@@ -168,6 +169,50 @@ TEST_P(FastPaths, MatchReferenceByteForByte) {
       }
       ASSERT_EQ(Pixels(*ref.Dst), Pixels(*fast.Dst)) << op.Name << " seed " << seed;
     }
+  }
+}
+
+// The mask kernel reading the pixels under it from another row (Under)
+// writes what copying that row into the destination and drawing over it
+// gives, at every level, over rows of every length up to 70 with mask runs
+// of 0 and 255 inside vectors and in the tails.
+TEST_P(FastPaths, MaskOverAnotherRowEqualsCopyThenDraw) {
+  const TParam p = GetParam();
+  const TPixelFormat& f = *FormatOf(p.Bits);
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    TNoise n(seed);
+    const uint32_t vm = PixelMask(p.Bits);
+    const uint32_t palette[4] = {n.Next() & vm, n.Next() & vm, 0, vm};
+    const int32_t count = n.Range(1, 70);
+    auto under = MakeBuffer(count, 1, p.Bits), src = MakeBuffer(count, 1, p.Bits);
+    auto mask = MakeBuffer(count, 1, 8);
+    FillNoise(*under, n, palette, vm);
+    FillNoise(*src, n, palette, vm);
+    FillMaskNoise(*mask, n);
+    const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(f.Bytes);
+    std::vector<uint8_t> expected(under->PixelAddress(0, 0), under->PixelAddress(0, 0) + bytes);
+    under->Unlock();
+    TRowJob job;
+    job.Src = src->PixelAddress(0, 0);
+    job.Mask = mask->PixelAddress(0, 0);
+    job.Count = count;
+    job.DstFormat = job.SrcFormat = &f;
+    {
+      const TLevelScope level(TSimdLevel::Reference);
+      job.Dst = expected.data();
+      SelectKernel(TRowOp::Mask, f, f)(job);
+    }
+    for (TSimdLevel l : {TSimdLevel::Reference, p.Level}) {
+      const TLevelScope level(l);
+      std::vector<uint8_t> got(bytes, 0xA5);
+      job.Dst = got.data();
+      job.Under = under->PixelAddress(0, 0);
+      SelectKernel(TRowOp::Mask, f, f)(job);
+      under->Unlock();
+      ASSERT_EQ(got, expected) << SimdLevelName(l) << " seed " << seed << ", " << count << " pixels";
+    }
+    src->Unlock();
+    mask->Unlock();
   }
 }
 

@@ -6,6 +6,7 @@ for a left click. The player runs on the system clock in a window; when its
 own screenshot is written, the window is captured from the X display with
 xwd and the panel under the toolbar strip must equal the screenshot. A
 scripted click then reaches the stage, the page notes it and the game ends.
+The same run at --screen-depth 16 shows the 16-bit screen in the window.
 
 Last, the example game's story plays in a window: scripted clicks and an
 Enter, sent through the window system, turn its pages to the end.
@@ -144,6 +145,49 @@ def read_xwd(data):
 PLAYER_ENV = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
 
 
+def window_run(player, game, script, work, depth):
+    """One run in a window; what went wrong, or None."""
+    shot, vars_path = os.path.join(work, "shot.png"), os.path.join(work, "vars.txt")
+    capture = os.path.join(work, "x.xwd")
+    for old in (shot, vars_path, capture):
+        if os.path.exists(old):
+            os.remove(old)
+    depth_args = "--screen-depth %d " % depth if depth else ""
+    # One shell under xvfb-run: the player in the background, the capture
+    # once the player's screenshot exists, then the player's end.
+    inner = (
+        '"$1" ' + depth_args + '--frames 600 --screenshot-at 100 --screenshot "$2" --input "$3" '
+        '--dump-vars "$4" "$5" & p=$!; '
+        'i=0; while [ ! -s "$2" ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; '
+        'xwd -silent -name "Window test" > "$6"; wait $p'
+    )
+    run = subprocess.run(
+        ["xvfb-run", "-a", "-s", "-screen 0 800x600x24", "sh", "-c", inner, "sh", player, shot, script,
+         vars_path, game, capture],
+        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120, env=PLAYER_ENV)
+    out = run.stdout.decode("utf-8", "replace")
+    if run.returncode != 0:
+        return out + "\nplayer failed with %d" % run.returncode
+    expected = read_png(shot)
+    window = read_xwd(open(capture, "rb").read())
+    panel = [row[:320] for row in window[DOCK:DOCK + 240]]
+    if len(window) < DOCK + 240 or panel != expected:
+        diffs = sum(1 for y in range(min(len(panel), 240)) for x in range(320) if panel[y][x] != expected[y][x])
+        return "the window differs from the screenshot in %d pixels (depth %s)" % (diffs, depth)
+    red, back = expected[60][90], expected[5][5]
+    if depth == 16:
+        top = lambda rgb: (rgb[0] >> 3, rgb[1] >> 2, rgb[2] >> 3)
+        red, back = top(red), top(back)
+        if red != (31, 0, 0) or back != (6, 24, 6):
+            return "unexpected 5-6-5 channels in the screenshot: %s %s" % (red, back)
+    elif red != (255, 0, 0) or back != (48, 96, 48):
+        return "unexpected pixels in the screenshot: %s %s" % (red, back)
+    variables = open(vars_path, encoding="utf-8").read()
+    if "clicked: int [] 100050" not in variables:
+        return "the click did not reach the stage:\n" + variables + out
+    return None
+
+
 def main():
     tool, player = sys.argv[1], sys.argv[2]
     if shutil.which("xvfb-run") is None or shutil.which("xwd") is None:
@@ -159,38 +203,14 @@ def main():
         subprocess.run([tool, "build", src, "-o", game], check=True, stdout=subprocess.DEVNULL)
         script = os.path.join(work, "input.txt")
         open(script, "w").write(INPUT)
-        shot, vars_path = os.path.join(work, "shot.png"), os.path.join(work, "vars.txt")
-        capture = os.path.join(work, "x.xwd")
-        # One shell under xvfb-run: the player in the background, the
-        # capture once the player's screenshot exists, then the player's end.
-        inner = (
-            '"$1" --frames 600 --screenshot-at 100 --screenshot "$2" --input "$3" --dump-vars "$4" "$5" & p=$!; '
-            'i=0; while [ ! -s "$2" ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; '
-            'xwd -silent -name "Window test" > "$6"; wait $p'
-        )
-        run = subprocess.run(
-            ["xvfb-run", "-a", "-s", "-screen 0 800x600x24", "sh", "-c", inner, "sh", player, shot, script,
-             vars_path, game, capture],
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120, env=PLAYER_ENV)
-        out = run.stdout.decode("utf-8", "replace")
-        if run.returncode != 0:
-            print(out)
-            print("player failed with", run.returncode)
-            return 1
-        expected = read_png(shot)
-        window = read_xwd(open(capture, "rb").read())
-        panel = [row[:320] for row in window[DOCK:DOCK + 240]]
-        if len(window) < DOCK + 240 or panel != expected:
-            diffs = sum(1 for y in range(min(len(panel), 240)) for x in range(320) if panel[y][x] != expected[y][x])
-            print("the window differs from the screenshot in %d pixels" % diffs)
-            return 1
-        if expected[60][90] != (255, 0, 0) or expected[5][5] != (48, 96, 48):
-            print("unexpected pixels in the screenshot:", expected[60][90], expected[5][5])
-            return 1
-        variables = open(vars_path, encoding="utf-8").read()
-        if "clicked: int [] 100050" not in variables:
-            print("the click did not reach the stage:\n" + variables + out)
-            return 1
+        # At the desktop's depth, then at 16 bits, where the window shows the
+        # screen through a texture of that format: each channel of the two
+        # colours keeps its 5 or 6 bits at the top.
+        for depth in (None, 16):
+            failed = window_run(player, game, script, work, depth)
+            if failed:
+                print(failed)
+                return 1
         # The settings dialog in its own window, driven by keys through the
         # window system: game.ini is read from the player's folder.
         for keys, expected in CONFIG_CASES:

@@ -9,10 +9,15 @@
 
 #include "common/error.h"
 #include "components/image_test_util.h"
+#include "imagefiles/bmp_codec.h"
+#include "imagefiles/brio_encoder.h"
+#include "imagefiles/brio_frame_list.h"
+#include "imagefiles/image_loading.h"
 #include "raster/pixel_format.h"
 #include "stage/stage_services.h"
 #include "wipe_test_util.h"
 #include "wipes/create_wipe.h"
+#include "wipes/rule_image.h"
 #include "wipes/wipe_kinds.h"
 
 namespace opal {
@@ -372,6 +377,69 @@ TEST(WipeRule, AnUnreadableOrEmptyRuleCountsAsMissing) {
     for (uint8_t v : rule) ASSERT_EQ(v, 255) << c.Name;
     EXPECT_EQ(r.Warnings.size(), c.Warns ? 1u : 0u) << c.Name;
   }
+}
+
+// A rule picture of `bits` bits (a colour table of greys and colours for
+// the palette depths) as a layered file, or as a bitmap.
+std::vector<uint8_t> RulePicture(int32_t bits, int32_t w, int32_t h, bool bitmap) {
+  TDIBSurface picture;
+  picture.SetSize(w, h, bits);
+  for (int32_t i = 0; i < 256; ++i) {
+    picture.ColorTable[static_cast<size_t>(i)] = {static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i),
+                                                   static_cast<uint8_t>(i * 3), 0};
+  }
+  const uint32_t values = bits >= 24 ? 0xFFFFFFu : bits > 8 ? 0xFFFFu : (1u << bits) - 1;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) picture.SetPixel(x, y, ((x * 2654435761u) ^ (y * 40503u)) & values);
+  TMemoryStream out;
+  if (bitmap) {
+    SaveBmp(picture, out);
+  } else {
+    TBrioFrameList list(0);
+    list.AddFrame()->Picture = std::move(picture);
+    TBrioEncodeOptions options;
+    TBrioEncoder(options).Write(list, out);
+  }
+  return out.Bytes();
+}
+
+// The rule's levels are read a row at a time from the decoded picture; they
+// equal the levels of the whole picture loaded into an 8-bit buffer, tiled
+// from the top-left, at every depth, from layered files and bitmaps, for
+// pictures smaller and larger than the screen, reversed or not.
+TEST(WipeRule, RowByRowLevelsEqualTheWholePicture) {
+  struct TCase {
+    int32_t Bits;
+    bool Bitmap;
+  };
+  const TCase cases[] = {{1, false}, {4, false}, {8, false}, {15, false}, {16, false}, {24, false},
+                         {32, false}, {1, true},  {4, true},  {8, true},   {16, true},  {24, true},
+                         {32, true}};
+  for (const TCase& c : cases)
+    for (auto [pw, ph] : {std::pair{7, 5}, std::pair{40, 30}, std::pair{23, 1}})
+      for (bool reverse : {false, true}) {
+        constexpr int32_t w = 23, h = 11;
+        TRuleFiles files;
+        files.Files["rule"] = RulePicture(c.Bits, pw, ph, c.Bitmap);
+        TWipeContext context;
+        context.Files = &files;
+        const std::vector<uint8_t> levels = BuildRuleLevels(context, "rule", reverse, w, h);
+        TDIBX whole;
+        whole.SetBitCount(8);
+        TMemoryStream bytes;
+        files.Load("rule", bytes);
+        bytes.SetPosition(0);
+        LoadDIBXFromStream(whole, &bytes, 0);
+        ASSERT_EQ(whole.Width(), pw);
+        ASSERT_EQ(levels.size(), size_t{w} * h);
+        for (int32_t y = 0; y < h; ++y)
+          for (int32_t x = 0; x < w; ++x) {
+            const uint32_t expected = whole.GetPixel(x % pw, y % ph) ^ (reverse ? 255u : 0u);
+            ASSERT_EQ(levels[static_cast<size_t>(y * w + x)], expected)
+                << c.Bits << " bits" << (c.Bitmap ? " bitmap " : " ") << pw << "x" << ph << " at " << x << ","
+                << y;
+          }
+      }
 }
 
 }  // namespace
