@@ -24,6 +24,7 @@ int CmdNet(const Args& args);
 int CmdWipe(const Args& args);
 int CmdFilm(const Args& args);
 int CmdSave(const Args& args);
+int CmdVideo(const Args& args);
 
 struct Command {
   const char* name;

@@ -24,6 +24,7 @@ const std::vector<Command>& AllCommands() {
       {"db", CmdDb, "db tsv FILE"},
       {"net", CmdNet, "net get [--timeout MS] URL"},
       {"save", CmdSave, "save dump SAVE.DAT [--entry NAME]"},
+      {"video", CmdVideo, "video make -o OUT [options]"},
   };
   return commands;
 }
