@@ -67,10 +67,7 @@ int main(int argc, char** argv) {
   };
   for (const auto& [name, props] : videos) {
     auto* v = static_cast<opal::TOpalVideo*>(stage.CreateByKind(opal::LT_VIDEO));
-    opal::ApplyCreationProperties(*v, [&props](int id) -> std::optional<V> {
-      auto it = props.find(id);
-      return it == props.end() ? std::nullopt : std::optional<V>(it->second);
-    });
+    opal::ApplyCreationProperties(*v, opal::CreationValuesOf(props));
     v->SetPlayState(opal::GetPropValue(*v, opal::PR_DELAY).Int > 0 ? 1 : 0);
     opal::TMemoryStream out;
     v->SaveToStream(out);

@@ -48,7 +48,7 @@ bool TOpalPropMotion::Bind() {
 
 bool TOpalPropMotion::Update(int32_t elapsedMs) {
   if (Target_.Id() != 0 ? Target_.Get() == nullptr : !Bind()) return true;
-  const bool last = Elapsed_ != 0 && Extended{Elapsed_} >= Extended{Time_} - 1;
+  const bool last = Elapsed_ != 0 && int64_t{Elapsed_} >= int64_t{Time_} - 1;
   Value_.SetAsFloat(ValueAt(Curve_, StartValue_, EndValue_, Elapsed_, Time_));
   try {
     SetProp(*Target_.Get(), PropId_, Value_);

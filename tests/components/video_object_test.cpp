@@ -63,10 +63,7 @@ struct TVideoStage {
   // A video made the way the Movie command makes it.
   TOpalVideo* Video(const std::map<int, TPropValue>& props) {
     auto* v = static_cast<TOpalVideo*>(Stage->CreateByKind(LT_VIDEO));
-    ApplyCreationProperties(*v, [&props](int id) -> std::optional<TPropValue> {
-      auto it = props.find(id);
-      return it == props.end() ? std::nullopt : std::optional<TPropValue>(it->second);
-    });
+    ApplyCreationProperties(*v, CreationValuesOf(props));
     v->SetPlayState(GetPropValue(*v, PR_DELAY).Int > 0 ? 1 : 0);
     return v;
   }
