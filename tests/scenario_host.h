@@ -17,6 +17,7 @@
 #include "components/brio_collection.h"
 #include "components/image_components.h"
 #include "components/opal_mes.h"
+#include "components/timing_components.h"
 #include "expr/param_collection.h"
 #include "expr/sys_funcs.h"
 #include "expr/value_text.h"
@@ -80,6 +81,7 @@ class TScenarioHost {
     stage.SetSize(Width_, Height_);
     RegisterImageComponents(stage);
     RegisterMessageComponents(stage);
+    RegisterTimingComponents(stage);
   }
 
   // Compiles UTF-8 scenario text into the page file `name` of the data

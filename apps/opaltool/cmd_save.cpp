@@ -13,6 +13,8 @@
 #include "common/error.h"
 #include "components/image_components.h"
 #include "components/opal_mes.h"
+#include "components/opal_video.h"
+#include "components/timing_components.h"
 #include "db/db_manager.h"
 #include "db/db_table.h"
 #include "expr/param_collection.h"
@@ -97,6 +99,8 @@ void DumpSlot(opal::TStream& s) {
   opal::TOpalBaseList stage;
   opal::RegisterImageComponents(stage);
   opal::RegisterMessageComponents(stage);
+  opal::RegisterTimingComponents(stage);
+  opal::RegisterVideoComponents(stage);
   stage.LoadFromStream(s, version);
   std::printf("  stage %dx%d, active base %d, %zu objects\n", stage.Width(), stage.Height(), stage.Active,
               stage.Objects().size());

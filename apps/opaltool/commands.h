@@ -25,6 +25,7 @@ int CmdWipe(const Args& args);
 int CmdFilm(const Args& args);
 int CmdSave(const Args& args);
 int CmdCheck(const Args& args);
+int CmdVideo(const Args& args);
 
 struct Command {
   const char* name;

@@ -25,6 +25,7 @@ const std::vector<Command>& AllCommands() {
       {"net", CmdNet, "net get [--timeout MS] URL"},
       {"save", CmdSave, "save dump SAVE.DAT [--entry NAME]"},
       {"check", CmdCheck, "check GAME_DIR [--json]"},
+      {"video", CmdVideo, "video make -o OUT [options]"},
   };
   return commands;
 }

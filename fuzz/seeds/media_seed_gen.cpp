@@ -89,10 +89,7 @@ int main(int argc, char** argv) {
   };
   for (const auto& [name, props] : sounds) {
     auto* s = static_cast<opal::TOpalSound*>(stage.CreateByKind(opal::LT_SOUND));
-    opal::ApplyCreationProperties(*s, [&props](int id) -> std::optional<opal::TPropValue> {
-      auto it = props.find(id);
-      return it == props.end() ? std::nullopt : std::optional<opal::TPropValue>(it->second);
-    });
+    opal::ApplyCreationProperties(*s, opal::CreationValuesOf(props));
     s->SetPlayState(name == "fading" ? 1 : 0);
     opal::TMemoryStream out;
     s->SaveToStream(out);

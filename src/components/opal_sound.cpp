@@ -66,12 +66,14 @@ bool TOpalSound::KnowsSource() const {
   return mixer != nullptr && mixer->Known && mixer->Known(Source_);
 }
 
-int32_t TOpalSound::EffectiveVolume() const {
+int32_t EffectiveVolumeOf(int32_t volume, bool midi) {
   // In 64 bits: a volume far outside 0…1000 must not overflow.
-  if (Item_ != nullptr && Item_->IsMidi()) return static_cast<int32_t>(std::clamp<int64_t>(int64_t{Volume_} * 10 - 10000, -10000, 0));
-  const int64_t v = int64_t{Volume_} * 5 - 5000;
+  if (midi) return static_cast<int32_t>(std::clamp<int64_t>(int64_t{volume} * 10 - 10000, -10000, 0));
+  const int64_t v = int64_t{volume} * 5 - 5000;
   return v <= -5000 ? -10000 : v > 0 ? 0 : static_cast<int32_t>(v);
 }
+
+int32_t TOpalSound::EffectiveVolume() const { return EffectiveVolumeOf(Volume_, Item_ != nullptr && Item_->IsMidi()); }
 
 void TOpalSound::ReleaseItem() {
   Fade_.reset();

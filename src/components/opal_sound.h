@@ -34,6 +34,10 @@ class TOpalMixer {
   bool FadeIn_;
 };
 
+// A script volume (0…1000) in item units: MIDI items over the full range,
+// other items over the audible half, −10000 below it.
+int32_t EffectiveVolumeOf(int32_t volume, bool midi);
+
 class TOpalSound : public TOpalComponent, public TMediaPlayback {
  public:
   explicit TOpalSound(TOpalBaseList* owner);

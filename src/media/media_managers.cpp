@@ -7,6 +7,7 @@
 #include "common/diagnostics.h"
 #include "common/error.h"
 #include "media/sound_decoder.h"
+#include "media/video_manager.h"
 #include "storage/stream.h"
 
 namespace opal {
@@ -307,16 +308,26 @@ std::unique_ptr<TDMediaItem> TMidiManager::Create(const std::string& name) {
 }
 
 TSoundMixer::TSoundMixer(const TSettings& settings, TMediaOpener open, AudioDevice* device, TMsClock now)
-    : Device_(device), Out_(std::make_unique<TWavOut>(settings.DelayTime, std::move(now))) {
+    : Device_(device), Out_(std::make_unique<TWavOut>(settings.DelayTime, std::move(now))), Native_(settings.DirectSound) {
   if (Device_ != nullptr) Device_->AddSource(&Player_);
   Ogg_ = std::make_unique<TOggManager>(settings.DirectSound, open, *Out_, Player_, Device_);
   Cdda_ = std::make_unique<TCddaManager>();
   Midi_ = std::make_unique<TMidiManager>(open, settings.MidiPorts, settings.MidiOutputs);
+  Video_ = std::make_unique<TVideoManager>(open, *this, settings.UseWMP);
+  Wmp_ = std::make_unique<TWmpManager>(open, *this);
+}
+
+std::unique_ptr<TDMediaItem> TSoundMixer::SoundItem(TMediaManager* manager, std::unique_ptr<TSoundDecoder> decoder) {
+  if (Native_) return std::make_unique<TOggItem>(manager, Player_, Player_.Add(std::move(decoder)));
+  Out_->Open(Device_);
+  return std::make_unique<TOggWaveItem>(manager, *Out_, std::move(decoder));
 }
 
 TSoundMixer::~TSoundMixer() {
   if (Device_ != nullptr) Device_->RemoveSource(&Player_);
   Out_->Close();
+  Video_->Clear();
+  Wmp_->Clear();
   Ogg_->Clear();
   Cdda_->Clear();
   Midi_->Clear();
@@ -325,6 +336,7 @@ TSoundMixer::~TSoundMixer() {
 TMediaManager* TSoundMixer::ManagerFor(std::string_view name) {
   const std::string ext = LowerExtension(name);
   if (!ext.empty() && std::string_view(".mid.sgt").find(ext) != std::string_view::npos) return Midi_.get();
+  if (ext == ".wma" || ext == ".asf" || ext == ".wmv") return Wmp_.get();
   if (ext == ".ogg" || ext == ".wav") return Ogg_.get();
   if (name.substr(0, 3) == "CD_") return Cdda_.get();
   return nullptr;
@@ -335,23 +347,29 @@ void TSoundMixer::SetSoundOn(bool on) {
   Ogg_->SetSoundOn(on);
   Cdda_->SetSoundOn(on);
   Midi_->SetSoundOn(on);
+  Wmp_->SetSoundOn(on);
 }
 
 void TSoundMixer::SuspendAll() {
   Ogg_->SuspendAll();
   Cdda_->SuspendAll();
   Midi_->SuspendAll();
+  Wmp_->SuspendAll();
+  Video_->SuspendNative();
 }
 
 void TSoundMixer::ResumeAll() {
   Ogg_->ResumeAll();
   Cdda_->ResumeAll();
   Midi_->ResumeAll();
+  Wmp_->ResumeAll();
+  Video_->ResumeNative();
 }
 
 void TSoundMixer::Advance(uint32_t elapsedMs) {
   if (Device_ != nullptr && Device_->FrameDriven()) Out_->Advance(elapsedMs);
   Midi_->Advance(elapsedMs);
+  Video_->Advance(elapsedMs);
 }
 
 }  // namespace opal

@@ -21,6 +21,8 @@
 namespace opal {
 
 class TMidiDevice;
+class TVideoManager;
+class TWmpManager;
 class TMidiPlayV;
 class TStream;
 
@@ -41,6 +43,7 @@ class TMediaManager {
 
  protected:
   virtual std::unique_ptr<TDMediaItem> Create(const std::string& name) = 0;
+  const std::list<std::unique_ptr<TDMediaItem>>& Items() const { return Items_; }
 
  private:
   std::list<std::unique_ptr<TDMediaItem>> Items_;
@@ -54,6 +57,8 @@ using TMediaOpener = std::function<std::unique_ptr<TStream>(const std::string& n
 // Whether a name would be opened as a file on disk ("\…" or "X:…"); such
 // names are refused.
 bool IsDiskName(std::string_view name);
+
+class TSoundDecoder;
 
 class TOggManager : public TMediaManager {
  public:
@@ -118,13 +123,16 @@ class TSoundMixer {
     std::vector<std::string> MidiPorts;
     // The outputs of the MIDI ports; none: MIDI plays to no device.
     TMidiOutFactory MidiOutputs;
+    // Videos on the system player's item kind (TWmVideoItem).
+    bool UseWMP = false;
   };
   // `device` may be none (items are mixed and dropped); not owned.
   TSoundMixer(const TSettings& settings, TMediaOpener open, AudioDevice* device, TMsClock now);
   ~TSoundMixer();
 
-  // The manager of a file by its name: ".mid"/".sgt" MIDI, ".ogg"/".wav"
-  // Ogg, "CD_…" CD audio (case-sensitive prefix); none for anything else.
+  // The manager of a file by its name: ".mid"/".sgt" MIDI, ".wma"/".asf"/
+  // ".wmv" WMP, ".ogg"/".wav" Ogg, "CD_…" CD audio (case-sensitive prefix);
+  // none for anything else.
   TMediaManager* ManagerFor(std::string_view name);
   // Whether the game data holds a file (a sound of an unknown file gets no
   // item); none: every file is unknown.
@@ -132,15 +140,23 @@ class TSoundMixer {
   TOggManager& Ogg() { return *Ogg_; }
   TMidiManager& Midi() { return *Midi_; }
   TCddaManager& Cdda() { return *Cdda_; }
+  TWmpManager& Wmp() { return *Wmp_; }
+  TVideoManager& Video() { return *Video_; }
   TWavOut& WavOut() { return *Out_; }
   TOggPlayer& Player() { return Player_; }
   AudioDevice* Device() const { return Device_; }
+
+  // An item playing `decoder` as the Ogg manager plays its files: on the
+  // streaming player with the DirectSound setting, else on the own wave
+  // output. `manager` is the item's manager (its sound switch applies).
+  std::unique_ptr<TDMediaItem> SoundItem(TMediaManager* manager, std::unique_ptr<TSoundDecoder> decoder);
 
   void SetSoundOn(bool on);
   bool SoundOn() const { return SoundOn_; }
   void SuspendAll();
   void ResumeAll();
-  // The frame clock's share of the wave output (frame-driven devices).
+  // The frame clock's share of the wave output (frame-driven devices), the
+  // sequencer and the videos' pictures.
   void Advance(uint32_t elapsedMs);
 
  private:
@@ -150,7 +166,10 @@ class TSoundMixer {
   std::unique_ptr<TOggManager> Ogg_;
   std::unique_ptr<TCddaManager> Cdda_;
   std::unique_ptr<TMidiManager> Midi_;
+  std::unique_ptr<TVideoManager> Video_;
+  std::unique_ptr<TWmpManager> Wmp_;
   bool SoundOn_ = true;
+  bool Native_;
 };
 
 }  // namespace opal

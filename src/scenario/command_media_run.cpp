@@ -1,5 +1,5 @@
-// What the media commands do when run: Sound creates a sound object and
-// starts it, MediaPlay restarts a sound or video from its beginning, and
+// What the media commands do when run: Sound and Movie create a sound or
+// video object and start it, MediaPlay restarts one from its beginning, and
 // MovieStop stops one at once or over a fade, optionally waiting for it.
 #include <string>
 
@@ -28,15 +28,26 @@ std::string StringOf(TCallMan& cm, TOpalParser* e) {
 
 TMediaPlayback* AsMedia(TOpalObject* obj) { return dynamic_cast<TMediaPlayback*>(obj); }
 
+// Creates a media object of `kind` with the command's properties and starts
+// it: with a fade-in when its PR_DELAY is above 0.
+void CreateAndStart(TCallMan& cm, TComComponent& command, uint8_t kind) {
+  TOpalBaseList* stage = cm.Host.Stage();
+  TOpalObject* obj = stage != nullptr ? stage->CreateByKind(kind) : nullptr;
+  if (obj == nullptr) return;
+  ApplyCreationProperties(*obj, command.CreationValues(cm));
+  if (TMediaPlayback* media = AsMedia(obj)) media->SetPlayState(GetPropValue(*obj, PR_DELAY).Int > 0 ? 1 : 0);
+}
+
 }  // namespace
 
 void TComSound::Execute(TCallMan& cm, TPage*&, int32_t& index) {
   ++index;
-  TOpalBaseList* stage = cm.Host.Stage();
-  TOpalObject* obj = stage != nullptr ? stage->CreateByKind(LT_SOUND) : nullptr;
-  if (obj == nullptr) return;
-  ApplyCreationProperties(*obj, CreationValues(cm));
-  if (TMediaPlayback* media = AsMedia(obj)) media->SetPlayState(GetPropValue(*obj, PR_DELAY).Int > 0 ? 1 : 0);
+  CreateAndStart(cm, *this, LT_SOUND);
+}
+
+void TComMovie::Execute(TCallMan& cm, TPage*&, int32_t& index) {
+  ++index;
+  CreateAndStart(cm, *this, LT_VIDEO);
 }
 
 void TComMediaPlay::Execute(TCallMan& cm, TPage*&, int32_t& index) {

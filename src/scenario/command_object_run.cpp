@@ -1,5 +1,5 @@
 // What the object commands that need only the stage do when run: creating
-// boxes, reading and writing properties by number, deleting objects, and
+// boxes, timers and property motions, reading and writing properties by number, deleting objects, and
 // parking objects in cabinets. "Find" is the stage's lookup by exact name.
 #include <algorithm>
 #include <optional>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "components/opal_prop_motion.h"
 #include "expr/param_collection.h"
 #include "scenario/call_man.h"
 #include "scenario/commands_object.h"
@@ -82,6 +83,27 @@ void TComBoxNew::Execute(TCallMan& cm, TPage*&, int32_t& index) {
   if (stage == nullptr) return;
   TOpalObject* box = stage->CreateByKind(LT_BOX);
   ApplyCreationProperties(*box, CreationValues(cm));
+}
+
+void TComTimer::Execute(TCallMan& cm, TPage*&, int32_t& index) {
+  ++index;
+  TOpalBaseList* stage = cm.Host.Stage();
+  TOpalObject* timer = stage != nullptr ? stage->CreateByKind(LT_TIMER) : nullptr;
+  if (timer != nullptr) ApplyCreationProperties(*timer, CreationValues(cm));
+}
+
+void TComPropMotion::Execute(TCallMan& cm, TPage*&, int32_t& index) {
+  ++index;
+  TOpalBaseList* stage = cm.Host.Stage();
+  auto* motion = dynamic_cast<TOpalPropMotion*>(stage != nullptr ? stage->CreateByKind(LT_PROPMOTION) : nullptr);
+  if (motion == nullptr) return;
+  if (const std::string name = StringOf(cm, &Name); !name.empty()) motion->SetName(name);
+  if (const std::string target = StringOf(cm, &TargetObject); !target.empty()) motion->SetTargetName(target);
+  motion->SetPropId(PropertyIdOf(cm, PropId));
+  if (const TCustomParam* v = Evaluate(cm, &EndValue)) motion->SetEndValue(v->AsFloat());
+  if (const TCustomParam* v = Evaluate(cm, &Time)) motion->SetTime(v->AsInteger());
+  if (const TCustomParam* v = Evaluate(cm, &Curve)) motion->SetCurve(v->AsInteger());
+  if (const TCustomParam* v = Evaluate(cm, &Paused)) SetPropValue(*motion, PR_PAUSED, TPropValue::OfFlag(v->AsFlag()));
 }
 
 void TComGetProp::Execute(TCallMan& cm, TPage*&, int32_t& index) {

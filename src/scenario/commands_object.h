@@ -31,6 +31,7 @@ class TComTimer : public TComComponent {
  public:
   using TComComponent::TComComponent;
   uint8_t Code() const override { return 11; }
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
 };
 
 class TComSound : public TComComponent {
@@ -95,7 +96,11 @@ class TComMesNew final : public TComControlOf<10> {
   using TComControlOf::TComControlOf;
   void Execute(TCallMan& cm, TPage*& page, int32_t& index);
 };
-class TComMovie final : public TComControlOf<12> { using TComControlOf::TComControlOf; };
+class TComMovie final : public TComControlOf<12> {
+ public:
+  using TComControlOf::TComControlOf;
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
+};
 class TComCinema final : public TComControlOf<23> {
  public:
   using TComControlOf::TComControlOf;
@@ -288,6 +293,7 @@ class TComPropMotion : public TCommand {
     v.Expr("curve", Curve);
     v.Expr("paused", Paused, 108);
   }
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
   TOpalParser Name, TargetObject, PropId, EndValue, Time, Curve, Paused;
 };
 

@@ -13,6 +13,8 @@
 #include "db/db_funcs.h"
 #include "film/opal_cinema.h"
 #include "components/opal_sound.h"
+#include "components/opal_video.h"
+#include "components/timing_components.h"
 #include "common/error.h"
 #include "common/run_state.h"
 #include "platform/midi_out.h"
@@ -140,6 +142,8 @@ void TGameRuntime::InitStage() {
   RegisterFilmComponents(*Stage_);
   RegisterChoiceComponents(*Stage_);
   RegisterSoundComponents(*Stage_);
+  RegisterTimingComponents(*Stage_);
+  RegisterVideoComponents(*Stage_);
 }
 
 // The sound managers over the game data. A frame-driven device stamps the
@@ -150,6 +154,7 @@ void TGameRuntime::SoundInit() {
   TSoundMixer::TSettings settings;
   settings.DirectSound = PlayerSettings().DirectSound;
   settings.DelayTime = PlayerSettings().DelayTime;
+  settings.UseWMP = PlayerSettings().UseWMP;
   // The mapper and the synthesiser both play on the synthesiser; without a
   // sound font the sequencer runs silent.
   settings.MidiPorts = {"FluidSynth"};
@@ -259,7 +264,14 @@ void TGameRuntime::RequestLoad(int32_t slot) {
 void TGameRuntime::ComposeAndPresent() {
   if (Stage_ == nullptr || Screen_ == nullptr || Services_.Screen == nullptr) return;
   Stage_->Draw();
-  Screen_->Present(Stage_->PresentRects(), {});
+  std::vector<TRect> rects = Stage_->PresentRects();
+  // The overlay step: overlaid videos go over the composed screen, at their
+  // clipped rectangles, and are presented with it.
+  for (const auto& obj : Stage_->Objects()) {
+    if (obj->Kind() != LT_VIDEO) continue;
+    if (const TRect r = static_cast<TOpalVideo&>(*obj).DrawOverlay(*Services_.Screen); !r.IsEmpty()) rects.push_back(r);
+  }
+  Screen_->Present(rects, {});
   Stage_->ClearDirty();
 }
 

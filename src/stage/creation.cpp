@@ -4,6 +4,13 @@
 
 namespace opal {
 
+TCreationValue CreationValuesOf(const std::map<int, TPropValue>& props) {
+  return [&props](int id) -> std::optional<TPropValue> {
+    auto it = props.find(id);
+    return it == props.end() ? std::nullopt : std::optional<TPropValue>(it->second);
+  };
+}
+
 void ApplyCreationProperties(TOpalObject& obj, const TCreationValue& valueOf) {
   const auto& order = CreationOrder();
   TOpalControl* control = obj.AsControl();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "stage/properties.h"
@@ -15,6 +16,10 @@ class TOpalObject;
 // The command's value of a property, or nothing when it has no expression
 // for it or the expression yields nothing.
 using TCreationValue = std::function<std::optional<TPropValue>(int id)>;
+
+// The values of a table by property id (what a program or test gives
+// instead of a command); `props` must outlive the function.
+TCreationValue CreationValuesOf(const std::map<int, TPropValue>& props);
 
 // An empty PR_NAME keeps the automatic name; an empty PR_PARENT, or one that
 // names no control, puts a control on the active base. The object is

@@ -50,10 +50,7 @@ struct TSoundStage {
   // A sound made the way the Sound command makes it.
   TOpalSound* Sound(const std::map<int, TPropValue>& props, bool start = true) {
     auto* s = static_cast<TOpalSound*>(Stage->CreateByKind(LT_SOUND));
-    ApplyCreationProperties(*s, [&props](int id) -> std::optional<TPropValue> {
-      auto it = props.find(id);
-      return it == props.end() ? std::nullopt : std::optional<TPropValue>(it->second);
-    });
+    ApplyCreationProperties(*s, CreationValuesOf(props));
     if (start) s->SetPlayState(GetPropValue(*s, PR_DELAY).Int > 0 ? 1 : 0);
     return s;
   }

@@ -8,6 +8,7 @@
 #include "common/cp932.h"
 #include "common/error.h"
 #include "media/media_managers.h"
+#include "media/video_manager.h"
 #include "media/wave_writer.h"
 #include "storage/stream.h"
 
@@ -56,7 +57,8 @@ TEST(SoundMixer, ChoosesTheManagerByName) {
   const std::pair<const char*, TMediaManager*> cases[] = {
       {"a.mid", &m.Midi()}, {"A.MID", &m.Midi()}, {"b.sgt", &m.Midi()}, {"c.ogg", &m.Ogg()},
       {"d.WAV", &m.Ogg()},  {"CD_3", &m.Cdda()},  {"cd_3", nullptr},    {"CD_x", &m.Cdda()},
-      {"e.mp3", nullptr},   {"f.wma", nullptr},   {".mi", nullptr},     {"", nullptr},
+      {"e.mp3", nullptr},   {"f.wma", &m.Wmp()},  {"g.ASF", &m.Wmp()},  {"h.wmv", &m.Wmp()},
+      {".mi", nullptr},     {"", nullptr},
   };
   for (const auto& [name, manager] : cases) EXPECT_EQ(m.ManagerFor(name), manager) << name;
 }

@@ -70,6 +70,8 @@ const std::vector<std::vector<std::string>> kCommands = {
     {"film", "build", "a.txt", "-o", "a.ocm"},
     {"film", "dump", "a.ocm"},
     {"film", "info", "a.ocm"},
+    {"video"},
+    {"video", "make", "-o", "a.avi"},
     {"build", "src", "-o", "out"},
 };
 
