@@ -14,6 +14,7 @@
 #include "common/cp932.h"
 #include "common/run_state.h"
 #include "common/trace.h"
+#include "components/effect_components.h"
 #include "components/brio_collection.h"
 #include "components/image_components.h"
 #include "components/opal_mes.h"
@@ -80,6 +81,7 @@ class TScenarioHost {
     stage.SetSize(Width_, Height_);
     RegisterImageComponents(stage);
     RegisterMessageComponents(stage);
+    RegisterEffectComponents(stage);
   }
 
   // Compiles UTF-8 scenario text into the page file `name` of the data

@@ -119,7 +119,11 @@ class TComBtnNew final : public TComControlOf<30> {
   void Execute(TCallMan& cm, TPage*& page, int32_t& index);
 };
 class TComParticleNew final : public TComControlOf<36> { using TComControlOf::TComControlOf; };
-class TComFireNew final : public TComControlOf<37> { using TComControlOf::TComControlOf; };
+class TComFireNew final : public TComControlOf<37> {
+ public:
+  using TComControlOf::TComControlOf;
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
+};
 class TComEditNew final : public TComControlOf<43> { using TComControlOf::TComControlOf; };
 class TComMemoNew final : public TComControlOf<44> { using TComControlOf::TComControlOf; };
 class TComMapImgNew final : public TComControlOf<48> {

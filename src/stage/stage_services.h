@@ -25,6 +25,7 @@ class TOpalMessageStore;
 class TOpalReadList;
 class TMotionSource;
 class TParamCollection;
+class TRandomGenerator;
 class TSoundMixer;
 class TStageWipe;
 class TStream;
@@ -113,6 +114,10 @@ struct TStageServices {
   // The scripts' tables (game and status tables); without them the table
   // functions find nothing.
   TDBManager* Tables = nullptr;
+  // The program's generator behind Random, which the effects (particles,
+  // fire) draw from too, so a fixed seed repeats them; without it the
+  // stage draws from a generator of its own, seeded 0.
+  TRandomGenerator* Random = nullptr;
 };
 
 }  // namespace opal

@@ -15,6 +15,7 @@
 #include "components/custom_image.h"
 #include "components/custom_images.h"
 #include "components/map_image.h"
+#include "components/opal_fire.h"
 #include "components/opal_mes.h"
 #include "components/opal_tile.h"
 #include "stage/opal_base.h"
@@ -53,6 +54,7 @@ const std::vector<TClassCase>& ClassCases() {
       {"tile", &Placed<TOpalTile>},
       {"map image", &Placed<TOpalMapImage>},
       {"message window", &Placed<TOpalMes>},
+      {"fire", &Placed<TOpalFire>},
   };
   return cases;
 }
