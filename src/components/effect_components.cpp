@@ -1,6 +1,7 @@
 #include "components/effect_components.h"
 
 #include "components/opal_fire.h"
+#include "components/opal_particle.h"
 #include "stage/base_list.h"
 
 namespace opal {
@@ -16,6 +17,7 @@ TOpalObject* Make(TOpalBaseList& stage) {
 
 void RegisterEffectComponents(TOpalBaseList& stage) {
   stage.SetKindFactory(LT_FIRE, &Make<TOpalFire>);
+  stage.SetKindFactory(LT_PARTICLE, &Make<TOpalParticle>);
 }
 
 }  // namespace opal

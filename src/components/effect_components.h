@@ -1,4 +1,5 @@
-// Joins the effect classes to a stage: CreateByKind then makes fires (6).
+// Joins the effect classes to a stage: CreateByKind then makes fires (6) and particle
+// emitters (14).
 #pragma once
 
 namespace opal {

@@ -118,7 +118,11 @@ class TComBtnNew final : public TComControlOf<30> {
   using TComControlOf::TComControlOf;
   void Execute(TCallMan& cm, TPage*& page, int32_t& index);
 };
-class TComParticleNew final : public TComControlOf<36> { using TComControlOf::TComControlOf; };
+class TComParticleNew final : public TComControlOf<36> {
+ public:
+  using TComControlOf::TComControlOf;
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
+};
 class TComFireNew final : public TComControlOf<37> {
  public:
   using TComControlOf::TComControlOf;

@@ -81,7 +81,8 @@ class TOpalBaseList : public TOpalComponent {
   // is empty or the control is no message window.
   TMessageWindow* FindMessageWindow(std::string_view name) const;
   // The first of prefix0, prefix1, … that no registered object bears.
-  std::string UniqueName(std::string_view prefix) const;
+  // `from`: the caller knows every number below it taken.
+  std::string UniqueName(std::string_view prefix, size_t from = 0) const;
   // Marks for deletion and frees the name at once.
   void DeleteObject(TOpalObject* obj);
   // Destroys now: children first, then the object's events, focus and entry.

@@ -17,6 +17,7 @@
 #include "components/map_image.h"
 #include "components/opal_fire.h"
 #include "components/opal_mes.h"
+#include "components/opal_particle.h"
 #include "components/opal_tile.h"
 #include "stage/opal_base.h"
 #include "stage/property_table.h"
@@ -55,6 +56,7 @@ const std::vector<TClassCase>& ClassCases() {
       {"map image", &Placed<TOpalMapImage>},
       {"message window", &Placed<TOpalMes>},
       {"fire", &Placed<TOpalFire>},
+      {"particle emitter", &Placed<TOpalParticle>},
   };
   return cases;
 }
