@@ -2,6 +2,7 @@
 
 #include "components/opal_fire.h"
 #include "components/opal_particle.h"
+#include "components/opal_wave.h"
 #include "stage/base_list.h"
 
 namespace opal {
@@ -18,6 +19,7 @@ TOpalObject* Make(TOpalBaseList& stage) {
 void RegisterEffectComponents(TOpalBaseList& stage) {
   stage.SetKindFactory(LT_FIRE, &Make<TOpalFire>);
   stage.SetKindFactory(LT_PARTICLE, &Make<TOpalParticle>);
+  stage.SetKindFactory(LT_WAVE, &Make<TOpalWave>);
 }
 
 }  // namespace opal

@@ -1,5 +1,5 @@
-// Joins the effect classes to a stage: CreateByKind then makes fires (6) and particle
-// emitters (14).
+// Joins the effect classes to a stage: CreateByKind then makes fires (6), particle
+// emitters (14) and waves (19).
 #pragma once
 
 namespace opal {

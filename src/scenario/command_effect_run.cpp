@@ -22,6 +22,11 @@ void TComFireNew::Execute(TCallMan& cm, TPage*&, int32_t& index) {
   if (TOpalObject* obj = CreateOn(cm, LT_FIRE)) ApplyCreationProperties(*obj, CreationValues(cm));
 }
 
+void TComWaveNew::Execute(TCallMan& cm, TPage*&, int32_t& index) {
+  ++index;
+  if (TOpalObject* obj = CreateOn(cm, LT_WAVE)) ApplyCreationProperties(*obj, CreationValues(cm));
+}
+
 // The emitter keeps the position and interval expressions themselves, to
 // evaluate at every emission.
 void TComParticleNew::Execute(TCallMan& cm, TPage*&, int32_t& index) {

@@ -135,7 +135,11 @@ class TComMapImgNew final : public TComControlOf<48> {
   using TComControlOf::TComControlOf;
   void Execute(TCallMan& cm, TPage*& page, int32_t& index);
 };
-class TComWaveNew final : public TComControlOf<49> { using TComControlOf::TComControlOf; };
+class TComWaveNew final : public TComControlOf<49> {
+ public:
+  using TComControlOf::TComControlOf;
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
+};
 class TComTileNew final : public TComControlOf<50> {
  public:
   using TComControlOf::TComControlOf;

@@ -19,6 +19,7 @@
 #include "components/opal_mes.h"
 #include "components/opal_particle.h"
 #include "components/opal_tile.h"
+#include "components/opal_wave.h"
 #include "stage/opal_base.h"
 #include "stage/property_table.h"
 #include "stage/stage_test_util.h"
@@ -57,6 +58,7 @@ const std::vector<TClassCase>& ClassCases() {
       {"message window", &Placed<TOpalMes>},
       {"fire", &Placed<TOpalFire>},
       {"particle emitter", &Placed<TOpalParticle>},
+      {"wave", &Placed<TOpalWave>},
   };
   return cases;
 }
