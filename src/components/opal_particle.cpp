@@ -163,6 +163,7 @@ void TOpalParticle::SetSource(const std::string& v) {
 }
 
 void TOpalParticle::SetMotionType(int32_t v) {
+  if (static_cast<uint8_t>(v) == MotionType_) return;
   MotionType_ = static_cast<uint8_t>(v);
   Phase_ = kStart;
 }
@@ -227,9 +228,9 @@ void TOpalParticle::Emit(int64_t& left) {
   int32_t x = 0, y = 0;
   if (Emission) {
     const TOpalParticleParam& e = *Emission;
-    x = ClampToInt32(int64_t{e.EmitX} + random.Next(e.RangeX));
-    y = ClampToInt32(int64_t{e.EmitY} + random.Next(e.RangeY));
-    const int32_t interval = ClampToInt32(std::max<int64_t>(2, int64_t{e.IntervalBase} + random.Next(e.IntervalRange)));
+    x = ClampToInt32(int64_t{e.EmitX} + random.Next(std::max(0, e.RangeX)));
+    y = ClampToInt32(int64_t{e.EmitY} + random.Next(std::max(0, e.RangeY)));
+    const int32_t interval = ClampToInt32(std::max<int64_t>(2, int64_t{e.IntervalBase} + random.Next(std::max(0, e.IntervalRange))));
     Countdown_ += interval;
     left -= interval;
   } else {
