@@ -14,6 +14,7 @@
 #include "common/cp932.h"
 #include "common/run_state.h"
 #include "common/trace.h"
+#include "components/effect_components.h"
 #include "components/brio_collection.h"
 #include "components/image_components.h"
 #include "components/opal_mes.h"
@@ -82,6 +83,7 @@ class TScenarioHost {
     RegisterImageComponents(stage);
     RegisterMessageComponents(stage);
     RegisterTimingComponents(stage);
+    RegisterEffectComponents(stage);
   }
 
   // Compiles UTF-8 scenario text into the page file `name` of the data

@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "common/cp932.h"
 #include "common/error.h"
+#include "components/effect_components.h"
 #include "components/image_components.h"
 #include "components/opal_mes.h"
 #include "components/opal_video.h"
@@ -101,6 +102,7 @@ void DumpSlot(opal::TStream& s) {
   opal::RegisterMessageComponents(stage);
   opal::RegisterTimingComponents(stage);
   opal::RegisterVideoComponents(stage);
+  opal::RegisterEffectComponents(stage);
   stage.LoadFromStream(s, version);
   std::printf("  stage %dx%d, active base %d, %zu objects\n", stage.Width(), stage.Height(), stage.Active,
               stage.Objects().size());

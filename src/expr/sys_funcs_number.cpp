@@ -30,6 +30,11 @@ int32_t TRandomGenerator::Next(int32_t n) {
   return static_cast<int32_t>((static_cast<uint64_t>(Seed) * static_cast<uint32_t>(n)) >> 32);
 }
 
+double TRandomGenerator::NextReal() {
+  Seed = Seed * 134775813u + 1u;
+  return static_cast<double>(Seed) * (1.0 / 4294967296.0);
+}
+
 uint32_t TRandomGenerator::TimeOfDaySeed() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t t = std::chrono::system_clock::to_time_t(now);

@@ -20,6 +20,8 @@ class TRandomGenerator {
   // 0..n-1 for n > 0: the upper half of the 64-bit product of the new state
   // and n (taken unsigned).
   int32_t Next(int32_t n);
+  // [0, 1): the new state times 2^-32.
+  double NextReal();
   // The start-up seed: the time of day in milliseconds.
   static uint32_t TimeOfDaySeed();
   uint32_t Seed;

@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "components/brio_collection.h"
 #include "components/custom_image.h"
+#include "components/opal_particle.h"
 #include "film/film_manager.h"
 #include "film/interpolate.h"
 #include "stage/opal_control.h"
@@ -25,6 +26,13 @@ class TTrackWriter {
     return it != Starts_.end() && std::holds_alternative<T>(it->second) ? std::get<T>(it->second) : own;
   }
   int32_t Int(uint8_t mode, int32_t from, int32_t to) const { return Interpolate(mode, from, to, At_); }
+  double Real(uint8_t mode, double from, double to) const { return InterpolateF(mode, from, to, At_); }
+  void SetReal(int id, double v) {
+    TPropValue p;
+    p.Real = v;
+    C_.SetProperty(id, p);
+  }
+  bool InMotion() const { return Motion_; }
   void Set(int id, int32_t v) { C_.SetProperty(id, TPropValue::OfInt(v)); }
   void Flag(int id, bool v) { C_.SetProperty(id, TPropValue::OfFlag(v)); }
   void Str(int id, const std::string& v) {
@@ -113,6 +121,29 @@ void ImageValues(TTrackWriter& w, const TCustomImageFrameList& t) {
 void ShowPicture(TOpalControl& target, const TImageFrameList& t, int32_t index) {
   const TBrioItemFrame* picture = t.Picture(index);
   if (picture != nullptr) target.ShowMotionPicture(picture->Pixels.get(), picture->Mask.get());
+}
+
+// The emitter of a particle track: its source, motion and parameters, and
+// the emission the track gives instead of the emitter's expressions.
+void ParticleValues(TTrackWriter& w, TOpalControl& target, const TParticleFrameList& t) {
+  w.Str(PR_SOURCE, t.ResolvedName());
+  w.Set(PR_PARTMOTION, t.MotionKind);
+  w.Set(PR_INDEX, t.ParticleIndex);
+  w.SetReal(PR_PARAM1, w.Real(0, w.Start("Param1Start", t.Param1Start), t.Param1End));
+  w.SetReal(PR_PARAM2, w.Real(0, w.Start("Param2Start", t.Param2Start), t.Param2End));
+  w.SetReal(PR_PARAM3, w.Real(0, w.Start("Param3Start", t.Param3Start), t.Param3End));
+  auto* emitter = dynamic_cast<TOpalParticle*>(&target);
+  if (emitter == nullptr) return;
+  const int32_t interval = w.Int(0, w.Start("IntervalStart", t.IntervalStart), t.IntervalEnd);
+  const int32_t range = w.Int(0, w.Start("IntervalRangeStart", t.IntervalRangeStart), t.IntervalRangeEnd);
+  TOpalParticleParam e;
+  e.IntervalBase = FilmSaturate(int64_t{interval} - range / 2);
+  e.IntervalRange = range;
+  e.EmitX = w.Int(t.EmitModeX, w.Start("EmitXStart", t.EmitXStart), t.EmitXEnd);
+  e.EmitY = w.Int(t.EmitModeY, w.Start("EmitYStart", t.EmitYStart), t.EmitYEnd);
+  e.RangeX = w.Int(0, w.Start("EmitRangeXStart", t.EmitRangeXStart), t.EmitRangeXEnd);
+  e.RangeY = w.Int(0, w.Start("EmitRangeYStart", t.EmitRangeYStart), t.EmitRangeYEnd);
+  emitter->Emission = e;
 }
 
 }  // namespace
@@ -214,6 +245,9 @@ void ApplyTrack(TOpalControl& target, const TCustomFrameList& track, const TFilm
       w.Set(PR_WIDTH, size.X);
       w.Set(PR_HEIGHT, size.Y);
       w.Alpha(w.Start("AlphaStart", t.AlphaStart), t.AlphaEnd);
+      if (track.Type() == TFilmTrackType::Particle && !w.InMotion()) {
+        ParticleValues(w, target, static_cast<const TParticleFrameList&>(track));
+      }
       if (track.Type() == TFilmTrackType::Box) {
         const auto& box = static_cast<const TBoxFrameList&>(track);
         w.Set(PR_COLOR, w.Colour(w.Start("ColorStart", box.ColorStart), box.ColorEnd));

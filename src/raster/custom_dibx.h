@@ -220,8 +220,9 @@ class TCustomDIBX {
 
   int32_t BytesPerPixel() const { return (BitCount() + 7) / 8; }
   TRect BoundsRect() const { return {0, 0, Width(), Height()}; }
-  // ClipRect (when set) cut to the buffer, else the buffer.
-  TRect EffectiveClip() const;
+  // ClipRect (when set) cut to the buffer, else the buffer. A buffer that
+  // draws elsewhere (TDIBXWave) answers the area it draws to.
+  virtual TRect EffectiveClip() const;
   void SetClipRect(const TRect& rect) { ClipRect = rect; }
 
  protected:

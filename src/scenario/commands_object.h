@@ -123,8 +123,16 @@ class TComBtnNew final : public TComControlOf<30> {
   using TComControlOf::TComControlOf;
   void Execute(TCallMan& cm, TPage*& page, int32_t& index);
 };
-class TComParticleNew final : public TComControlOf<36> { using TComControlOf::TComControlOf; };
-class TComFireNew final : public TComControlOf<37> { using TComControlOf::TComControlOf; };
+class TComParticleNew final : public TComControlOf<36> {
+ public:
+  using TComControlOf::TComControlOf;
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
+};
+class TComFireNew final : public TComControlOf<37> {
+ public:
+  using TComControlOf::TComControlOf;
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
+};
 class TComEditNew final : public TComControlOf<43> { using TComControlOf::TComControlOf; };
 class TComMemoNew final : public TComControlOf<44> { using TComControlOf::TComControlOf; };
 class TComMapImgNew final : public TComControlOf<48> {
@@ -132,7 +140,11 @@ class TComMapImgNew final : public TComControlOf<48> {
   using TComControlOf::TComControlOf;
   void Execute(TCallMan& cm, TPage*& page, int32_t& index);
 };
-class TComWaveNew final : public TComControlOf<49> { using TComControlOf::TComControlOf; };
+class TComWaveNew final : public TComControlOf<49> {
+ public:
+  using TComControlOf::TComControlOf;
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
+};
 class TComTileNew final : public TComControlOf<50> {
  public:
   using TComControlOf::TComControlOf;

@@ -7,6 +7,7 @@
 #include "common/cp932.h"
 #include "common/diagnostics.h"
 #include "common/trace.h"
+#include "components/effect_components.h"
 #include "components/choice_components.h"
 #include "components/image_components.h"
 #include "components/opal_mes.h"
@@ -53,8 +54,8 @@ bool TGameRuntime::CreateProject(TFormView& form) {
   SysVars_ = std::make_unique<TCallManSysVars>(Calls_, run);
   // The functions go with the function table, before the stage's history:
   // the library first, then the families that other parts own.
+  Random_ = TRandomGenerator(form.RandomSeed);
   if (TSysFuncMan* funcs = form.ParamMan()->SysFuncs) {
-    Random_ = TRandomGenerator(form.RandomSeed);
     FuncHost_ = std::make_unique<TRuntimeFuncHost>(*this, form.Files(), form.MainWindow == nullptr);
     RegisterSysLibrary(*funcs, {[this] { return FuncHost_.get(); }, &Random_});
     RegisterHistoryFuncs(*funcs, [this] { return History_.get(); });
@@ -135,12 +136,14 @@ void TGameRuntime::InitStage() {
   Services_.ReadMarks = ReadMarks_.get();
   Tables_ = std::make_unique<TDBManager>();
   Services_.Tables = Tables_.get();
+  Services_.Random = &Random_;
   Stage_ = std::make_unique<TOpalBaseList>(Services_);
   RegisterImageComponents(*Stage_);
   RegisterMessageComponents(*Stage_);
   RegisterNetComponents(*Stage_);
   RegisterFilmComponents(*Stage_);
   RegisterChoiceComponents(*Stage_);
+  RegisterEffectComponents(*Stage_);
   RegisterSoundComponents(*Stage_);
   RegisterTimingComponents(*Stage_);
   RegisterVideoComponents(*Stage_);

@@ -124,8 +124,8 @@ TMessageWindow* TOpalBaseList::FindMessageWindow(std::string_view name) const {
   return c != nullptr ? c->AsMessageWindow() : nullptr;
 }
 
-std::string TOpalBaseList::UniqueName(std::string_view prefix) const {
-  for (size_t n = 0;; ++n) {
+std::string TOpalBaseList::UniqueName(std::string_view prefix, size_t from) const {
+  for (size_t n = from;; ++n) {
     std::string name = std::string(prefix) + std::to_string(n);
     if (!ByName_.contains(name)) return name;
   }

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "expr/sys_library.h"
 #include "platform/cursors.h"
 #include "raster/dibx.h"
 #include "stage/opal_base.h"
@@ -46,6 +47,8 @@ class TOpalBaseList : public TOpalComponent {
   ~TOpalBaseList() override;
 
   const TStageServices& Services() const { return *Services_; }
+  // The services' generator, or the stage's own when they have none.
+  TRandomGenerator& Random() { return Services_->Random != nullptr ? *Services_->Random : OwnRandom_; }
 
   // --- the bases ---
   TOpalBase* BaseAt(int32_t index) const { return Bases_[static_cast<size_t>(index & 1)].get(); }
@@ -78,7 +81,8 @@ class TOpalBaseList : public TOpalComponent {
   // is empty or the control is no message window.
   TMessageWindow* FindMessageWindow(std::string_view name) const;
   // The first of prefix0, prefix1, … that no registered object bears.
-  std::string UniqueName(std::string_view prefix) const;
+  // `from`: the caller knows every number below it taken.
+  std::string UniqueName(std::string_view prefix, size_t from = 0) const;
   // Marks for deletion and frees the name at once.
   void DeleteObject(TOpalObject* obj);
   // Destroys now: children first, then the object's events, focus and entry.
@@ -200,6 +204,7 @@ class TOpalBaseList : public TOpalComponent {
   std::vector<uint64_t> Doomed_;
   size_t UpdateIndex_ = 0;
   int LoadDepth_ = 0;
+  TRandomGenerator OwnRandom_;
 };
 
 }  // namespace opal

@@ -54,6 +54,14 @@ TOpalControl* TOpalControl::ChildAt(int32_t index) const {
 }
 
 void TOpalControl::AddChild(TOpalControl* child) {
+  // On an ordered list the stable sort of the list with the child at its
+  // end is the child inserted after its equals; checking the order costs
+  // one comparison per child where the sort costs a logarithm more (an
+  // emitter adds thousands of particles).
+  if (std::is_sorted(Children_.begin(), Children_.end(), SiblingLess)) {
+    Children_.insert(std::upper_bound(Children_.begin(), Children_.end(), child, SiblingLess), child);
+    return;
+  }
   Children_.push_back(child);
   SortChildren();
 }

@@ -25,6 +25,7 @@ class TOpalMessageStore;
 class TOpalReadList;
 class TMotionSource;
 class TParamCollection;
+class TRandomGenerator;
 class TSoundMixer;
 class TStageWipe;
 class TStream;
@@ -124,6 +125,10 @@ struct TStageServices {
   TDBManager* Tables = nullptr;
   // Speech of pages and choices; without it nothing is spoken.
   TSpeechSink* Speech = nullptr;
+  // The program's generator behind Random, which the effects (particles,
+  // fire) draw from too, so a fixed seed repeats them; without it the
+  // stage draws from a generator of its own, seeded 0.
+  TRandomGenerator* Random = nullptr;
 };
 
 }  // namespace opal

@@ -15,8 +15,11 @@
 #include "components/custom_image.h"
 #include "components/custom_images.h"
 #include "components/map_image.h"
+#include "components/opal_fire.h"
 #include "components/opal_mes.h"
+#include "components/opal_particle.h"
 #include "components/opal_tile.h"
+#include "components/opal_wave.h"
 #include "stage/opal_base.h"
 #include "stage/property_table.h"
 #include "stage/stage_test_util.h"
@@ -53,6 +56,9 @@ const std::vector<TClassCase>& ClassCases() {
       {"tile", &Placed<TOpalTile>},
       {"map image", &Placed<TOpalMapImage>},
       {"message window", &Placed<TOpalMes>},
+      {"fire", &Placed<TOpalFire>},
+      {"particle emitter", &Placed<TOpalParticle>},
+      {"wave", &Placed<TOpalWave>},
   };
   return cases;
 }

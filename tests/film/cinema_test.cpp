@@ -7,7 +7,10 @@
 #include <string>
 
 #include "common/error.h"
+#include "components/effect_components.h"
 #include "components/image_test_util.h"
+#include "components/opal_fire.h"
+#include "components/opal_particle.h"
 #include "film/film_text.h"
 #include "film/opal_cinema.h"
 #include "stage/opal_box.h"
@@ -180,6 +183,49 @@ TEST_F(Cinema, TheSavedRecordComesBackThroughItsKind) {
   EXPECT_EQ(back->Volume, 700);
   other.Stage.Update(0);
   EXPECT_EQ(Prop(*back, PR_INDEX), frame);
+}
+
+// Particle and fire tracks make their effects under the cinema: the
+// emitter takes the track's source, motion and emission (interval base =
+// interval − range / 2), the fire its grid and power.
+TEST_F(Cinema, ParticleAndFireTracksDriveTheirEffects) {
+  RegisterEffectComponents(s.Stage);
+  s.Files.Files["dot.bri"] = testing::BriFile({testing::TFrameSpec{}});
+  AddFilm("fx.ocm", "OpalCinema 108\nStageSize 80 60\n"
+                    "track particle\n  TrackLength 60\n  FileName \"dot.bri\"\n  MotionKind 1\n"
+                    "  PosStart 0 0\n  PosEnd 0 0\n  SizeStart 80 60\n  SizeEnd 80 60\n"
+                    "  IntervalStart 40\n  IntervalEnd 40\n  IntervalRangeStart 10\n  IntervalRangeEnd 10\n"
+                    "  EmitXStart 30\n  EmitXEnd 30\n  EmitRangeXStart 20\n  EmitRangeXEnd 20\n"
+                    "  Param1Start 0.5\n  Param1End 0.5\n"
+                    "track fire\n  TrackLength 60\n  PosStart 5 6\n  PosEnd 5 6\n  SizeStart 20 10\n"
+                    "  SizeEnd 20 10\n  ZoomXStart 1\n  ZoomXEnd 1\n  ZoomYStart 1\n  ZoomYEnd 1\n  Power 200\n");
+  TOpalCinema* c = Make("fx.ocm");
+  for (int i = 0; i < 10; ++i) s.Stage.Update(17);
+  TOpalParticle* emitter = nullptr;
+  TOpalFire* fire = nullptr;
+  for (int32_t i = 0; i < c->ChildCount(); ++i) {
+    if (auto* e = dynamic_cast<TOpalParticle*>(c->ChildAt(i))) emitter = e;
+    if (auto* f = dynamic_cast<TOpalFire*>(c->ChildAt(i))) fire = f;
+  }
+  ASSERT_NE(emitter, nullptr);
+  ASSERT_NE(fire, nullptr);
+  EXPECT_EQ(emitter->Source(), "dot.bri");
+  EXPECT_EQ(emitter->MotionType(), 1);
+  ASSERT_TRUE(emitter->Emission.has_value());
+  EXPECT_EQ(emitter->Emission->IntervalBase, 35);
+  EXPECT_EQ(emitter->Emission->IntervalRange, 10);
+  EXPECT_EQ(emitter->Emission->EmitX, 30);
+  EXPECT_EQ(emitter->Emission->RangeX, 20);
+  EXPECT_EQ(emitter->Param[0], 0.5L);
+  ASSERT_FALSE(emitter->Particles().empty());
+  for (const TOpalParticleImages* p : emitter->Particles()) {
+    EXPECT_GE(p->Left(), 25);  // 30 + 0..19, swaying by at most P2 = 0
+    EXPECT_LE(p->Left(), 55);
+  }
+  EXPECT_EQ(fire->Power(), 200);
+  EXPECT_EQ(GetPropValue(*fire, PR_ORIGWIDTH).Int, 20);
+  EXPECT_EQ(fire->Left(), 5);
+  EXPECT_TRUE(fire->Ready());
 }
 
 }  // namespace
