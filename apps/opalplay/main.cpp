@@ -334,6 +334,7 @@ int Run(const TOptions& o) {
   parts.SetAudioDevice(speaker != nullptr ? static_cast<AudioDevice*>(speaker.get()) : &recorder);
   TSdlCursors cursors;
   if (window != nullptr) parts.SetCursors(&cursors);
+  parts.SetEventSource(&events);
   int code = 0;
   long long frames = 0;
   {

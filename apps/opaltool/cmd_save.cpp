@@ -12,6 +12,7 @@
 #include "common/cp932.h"
 #include "common/error.h"
 #include "components/image_components.h"
+#include "components/input_components.h"
 #include "components/opal_mes.h"
 #include "db/db_manager.h"
 #include "db/db_table.h"
@@ -97,6 +98,7 @@ void DumpSlot(opal::TStream& s) {
   opal::TOpalBaseList stage;
   opal::RegisterImageComponents(stage);
   opal::RegisterMessageComponents(stage);
+  opal::RegisterInputComponents(stage);
   stage.LoadFromStream(s, version);
   std::printf("  stage %dx%d, active base %d, %zu objects\n", stage.Width(), stage.Height(), stage.Active,
               stage.Objects().size());

@@ -61,6 +61,7 @@ class TSdlScreen : public Window, public Display, public EventSource {
   void Push(const TInputEvent& e) override;
   void SetTextInput(bool on) override;
   bool TextInputActive() const override { return TextInput_; }
+  void SetTextInputRect(int32_t x, int32_t y, int32_t w, int32_t h) override;
 
   // Display
   bool Available() override { return true; }

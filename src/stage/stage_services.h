@@ -71,6 +71,16 @@ class TWipeFactory {
   virtual std::unique_ptr<TStageWipe> MakeWipe(const TWipeRequest& request) = 0;
 };
 
+// The window system's text input, which a focused text control turns on:
+// input methods then compose, and typed text arrives as text events.
+class TTextInputHost {
+ public:
+  virtual ~TTextInputHost() = default;
+  virtual void SetTextInput(bool on) = 0;
+  // Where the caret is, in stage coordinates, while text input is on.
+  virtual void SetTextInputRect(int32_t x, int32_t y, int32_t w, int32_t h) = 0;
+};
+
 struct TStageServices {
   // The decoded pictures image objects share; without it objects show no
   // picture.
@@ -113,6 +123,9 @@ struct TStageServices {
   // The scripts' tables (game and status tables); without them the table
   // functions find nothing.
   TDBManager* Tables = nullptr;
+  // Text input of the window system; without it text controls still take
+  // the keys and text the stage is given.
+  TTextInputHost* TextInput = nullptr;
 };
 
 }  // namespace opal
