@@ -53,7 +53,9 @@ class TOpalTextControl : public TOpalControl {
   // --- font and colours ---
   const std::string& FontName() const { return FontName_; }
   void SetFontName(const std::string& v);
-  int32_t FontHeightAbs() const { return FontHeight_ < 0 ? -FontHeight_ : FontHeight_; }
+  // |height| (a negative height is the character height), in 64 bits so
+  // that the lowest int32 has one too.
+  int32_t FontHeightAbs() const { return ClampToInt32(FontHeight_ < 0 ? -int64_t{FontHeight_} : FontHeight_); }
   int32_t FontHeight() const { return FontHeight_; }
   void SetFontHeight(int32_t v);
   void SetFontStyle(int32_t v);

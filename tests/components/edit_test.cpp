@@ -3,6 +3,7 @@
 // overlay above the stage, destruction, and the saved records.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,10 @@ TEST_F(EditTest, RecordsRoundTrip) {
     TPropValue h;
     c->GetProperty(PR_FONTHEIGHT, h);
     EXPECT_EQ(h.Int, 14);
+    c->SetProperty(PR_FONTHEIGHT, Int(INT32_MIN));
+    c->GetProperty(PR_FONTHEIGHT, h);
+    EXPECT_EQ(h.Int, INT32_MAX);
+    c->SetProperty(PR_FONTHEIGHT, Int(-14));
     const std::vector<uint8_t> bytes = RecordAs(*c, kSaveVersion);
     int64_t rest = -1;
     auto* t = S.Load<TOpalTextControl>(kind, bytes, kSaveVersion, &rest);
