@@ -1,8 +1,10 @@
 // Saved records of the choice kinds (buttons, labels, menus, image-glyph
-// labels) on a stage whose image cache knows the pictures of
+// labels) and of the input controls (edits, memos, sliders, scroll bars,
+// gauges) on a stage whose image cache knows the pictures of
 // seeds/ui_files.h and whose glyphs come from the synthetic font; the
 // version comes from the first byte. After loading, the stage is updated,
-// drawn and hit-tested, and the pointer, the buttons and keys play on it.
+// drawn and hit-tested, and the pointer, the buttons, keys, typed text and
+// compositions play on it.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -13,6 +15,7 @@
 #include "components/brio_collection.h"
 #include "components/choice_components.h"
 #include "components/image_components.h"
+#include "components/input_components.h"
 #include "expr/param_collection.h"
 #include "platform/font_backend.h"
 #include "raster/dibx.h"
@@ -45,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   opal::TOpalBaseList stage(services);
   opal::RegisterImageComponents(stage);
   opal::RegisterChoiceComponents(stage);
+  opal::RegisterInputComponents(stage);
   opal::TMemoryStream s(std::vector<uint8_t>(data + 1, data + size));
   try {
     stage.LoadFromStream(s, version);
@@ -52,13 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const int32_t moves[][2] = {{5, 5}, {20, 12}, {40, 30}, {70, 50}};
-  const int32_t keys[] = {40, 38, 34, 13, 27, 32};
+  const int32_t keys[] = {40, 38, 8, 13, 37, 46};
   for (int frame = 0; frame < 4; ++frame) {
     stage.MouseMove(moves[frame][0], moves[frame][1]);
     if (frame == 1) stage.MouseDown(opal::TMouseButton::Left);
     if (frame == 2) stage.MouseUp();
     if (frame == 3) stage.MouseDown(opal::TMouseButton::Right);
     stage.KeyDown(keys[frame]);
+    if (frame == 1) stage.Composition("\x82\xA0x", 1);
+    if (frame == 2) stage.TextInput("a\x83\x5C");
     stage.InputStep(17);
     stage.KeyUp(keys[frame]);
     stage.Update(17 * (frame + 1));

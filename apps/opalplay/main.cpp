@@ -369,6 +369,7 @@ int Run(const TOptions& o) {
     for (const std::string& p : problems) std::fprintf(stderr, "opalplay: %s\n", p.c_str());
     window->Gamepads().FocusTaken = [&parts] { return parts.Stage() != nullptr && parts.Stage()->Focus.Get() != nullptr; };
   }
+  parts.SetEventSource(&events);
   int code = 0;
   long long frames = 0;
   {

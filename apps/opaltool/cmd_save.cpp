@@ -13,6 +13,7 @@
 #include "common/error.h"
 #include "components/effect_components.h"
 #include "components/image_components.h"
+#include "components/input_components.h"
 #include "components/opal_mes.h"
 #include "components/opal_video.h"
 #include "components/timing_components.h"
@@ -103,6 +104,7 @@ void DumpSlot(opal::TStream& s) {
   opal::RegisterTimingComponents(stage);
   opal::RegisterVideoComponents(stage);
   opal::RegisterEffectComponents(stage);
+  opal::RegisterInputComponents(stage);
   stage.LoadFromStream(s, version);
   std::printf("  stage %dx%d, active base %d, %zu objects\n", stage.Width(), stage.Height(), stage.Active,
               stage.Objects().size());

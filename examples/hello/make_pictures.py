@@ -191,6 +191,48 @@ def buttons():
         write_png(name + ".png", w, h, rows, True)
 
 
+def value_controls():
+    """The volume slider's bar (empty and lit cells of 20 x 8), thumb
+    (normal, hover, pressed, each 14 x 22) and arrow buttons (three looks of
+    each of the two arrows, 18 x 18); the gauge's bar (level and falling
+    cells of 16 x 12)."""
+    def strip(name, cells, cw, ch, paint, alpha):
+        rows = []
+        for y in range(ch):
+            row = []
+            for x in range(cw * cells):
+                row.append(paint(x // cw, x % cw, y))
+            rows.append(row)
+        write_png(name, cw * cells, ch, rows, alpha)
+
+    def bar(cell, x, y):
+        base = (60, 60, 70) if cell == 0 else (90, 200, 120)
+        return mix(base, (255, 255, 255), 0.25 if y in (0, 7) else 0.0) + (255,)
+
+    def thumb(cell, x, y):
+        face = [(200, 200, 210), (240, 240, 255), (150, 160, 200)][cell]
+        inside = 1 <= x <= 12
+        return face + (255 if inside else 0,)
+
+    def button(cell, x, y):
+        look = cell % 3
+        face = [(70, 90, 150), (100, 130, 210), (40, 50, 100)][look]
+        # A left-pointing arrow on the first button, a right-pointing one on the second.
+        ax = x if cell < 3 else 17 - x
+        arrow = 5 <= ax <= 12 and abs(y - 9) <= (ax - 5) // 2 + 1
+        c = (255, 255, 255) if arrow else face
+        return c + (255,)
+
+    def gauge(cell, x, y):
+        c = mix((240, 190, 60), (200, 80, 40), y / 12.0) if cell == 0 else (250, 250, 220)
+        return c + (255,)
+
+    strip("slider_bar.png", 2, 20, 8, bar, True)
+    strip("slider_thumb.png", 3, 14, 22, thumb, True)
+    strip("slider_buttons.png", 6, 18, 18, button, True)
+    strip("gauge.png", 2, 16, 12, gauge, True)
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     background()
@@ -201,3 +243,4 @@ if __name__ == "__main__":
     evening()
     rule()
     buttons()
+    value_controls()

@@ -1,8 +1,9 @@
 // Writes the seed files of ui_record_fuzz with the project's own writers:
 // stages holding a button of a radio group with a caption, a menu with
 // frame pieces, a scroll bar and check marks (open and half closed), a
-// zoomed and turned label and an image-glyph label; each file is a version
-// byte (138 − 100) and the stage's saved record.
+// zoomed and turned label and an image-glyph label, sliders, a scroll bar
+// and gauges, an edit and a memo; each file is a version byte (138 − 100)
+// and the stage's saved record.
 //   ui_seed_gen DIR
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "components/brio_collection.h"
 #include "components/choice_components.h"
 #include "components/image_components.h"
+#include "components/input_components.h"
 #include "components/opal_button.h"
 #include "components/opal_label.h"
 #include "components/opal_menu.h"
@@ -49,6 +51,7 @@ struct TSeedStage {
     Stage.SetSize(96, 64);
     opal::RegisterImageComponents(Stage);
     opal::RegisterChoiceComponents(Stage);
+    opal::RegisterInputComponents(Stage);
   }
   opal::TOpalObject* Make(uint8_t kind, const std::map<int, TPropValue>& props) {
     opal::TOpalObject* obj = Stage.CreateByKind(kind);
@@ -131,6 +134,39 @@ int main(int argc, char** argv) {
                               {opal::PR_LINESPACE, Int(2)}, {opal::PR_TOP, Int(30)}});
     s.Frames(2);
     opal::seeds::WriteSeed(dir + "/labels.rec", s.Saved());
+  }
+  {
+    TSeedStage s;
+    for (int kind : {opal::LT_SLIDER, opal::LT_SCROLLBAR}) {
+      for (int orientation = 0; orientation < 2; ++orientation) {
+        s.Make(static_cast<uint8_t>(kind),
+               {{opal::PR_SOURCE, Str("check.bri")}, {opal::PR_THUMBSOURCE, Str("a.bri")},
+                {opal::PR_BUTTONSOURCE, Str("scroll.bri")}, {opal::PR_MIN, Int(-5)}, {opal::PR_MAX, Int(40)},
+                {opal::PR_VALUE, Int(12)}, {opal::PR_ORIENTATION, Int(orientation)}, {opal::PR_BARSIZE, Int(30)},
+                {opal::PR_CAPTUREMASK, Flag(true)}, {opal::PR_LEFT, Int(40 * orientation)},
+                {opal::PR_TOP, Int(kind == opal::LT_SLIDER ? 0 : 30)}, {opal::PR_HANDLEKEY, Flag(true)},
+                {opal::PR_ONNOTIFY, Str("n.osb")}, {opal::PR_ONHOLD, Str("h.osb")}, {opal::PR_LARGECHANGE, Int(7)}});
+      }
+    }
+    for (int reverse = 0; reverse < 2; ++reverse) {
+      s.Make(opal::LT_GAUGE, {{opal::PR_SOURCE, Str("check.bri")}, {opal::PR_MAX, Int(100)}, {opal::PR_VALUE, Int(70)},
+                              {opal::PR_DELAY, Int(300)}, {opal::PR_DURATION, Int(40)}, {opal::PR_BARSIZE, Int(50)},
+                              {opal::PR_REVERSE, Flag(reverse != 0)}, {opal::PR_ORIENTATION, Int(reverse)},
+                              {opal::PR_TOP, Int(50)}});
+    }
+    s.Frames(2);
+    opal::seeds::WriteSeed(dir + "/values.rec", s.Saved());
+  }
+  {
+    TSeedStage s;
+    s.Make(opal::LT_EDIT, {{opal::PR_NAME, Str("e")}, {opal::PR_WIDTH, Int(60)}, {opal::PR_HEIGHT, Int(14)},
+                           {opal::PR_FONTNAME, Str("Fake")}, {opal::PR_FONTHEIGHT, Int(-10)},
+                           {opal::PR_TEXT, Str("ab\x83\x5C")}, {opal::PR_ONNOTIFY, Str("n.osb")}});
+    s.Make(opal::LT_MEMO, {{opal::PR_NAME, Str("m")}, {opal::PR_TOP, Int(20)}, {opal::PR_WIDTH, Int(80)},
+                           {opal::PR_HEIGHT, Int(30)}, {opal::PR_FONTNAME, Str("Fake")}, {opal::PR_FONTHEIGHT, Int(10)},
+                           {opal::PR_HALIGN, Int(2)}, {opal::PR_TEXT, Str("one\r\ntwo\r\nthree\r\nfour")}});
+    s.Frames(2);
+    opal::seeds::WriteSeed(dir + "/texts.rec", s.Saved());
   }
   return 0;
 }

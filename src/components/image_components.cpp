@@ -2,25 +2,16 @@
 
 #include "components/brio_collection.h"
 #include "components/custom_images.h"
+#include "components/kind_factory.h"
 #include "components/map_image.h"
 #include "components/opal_tile.h"
-#include "stage/base_list.h"
 
 namespace opal {
 
-namespace {
-
-template <class T>
-TOpalObject* Make(TOpalBaseList& stage) {
-  return stage.Create<T>();
-}
-
-}  // namespace
-
 void RegisterImageComponents(TOpalBaseList& stage) {
-  stage.SetKindFactory(LT_IMAGES, &Make<TOpalImages>);
-  stage.SetKindFactory(LT_MAPIMG, &Make<TOpalMapImage>);
-  stage.SetKindFactory(LT_TILE, &Make<TOpalTile>);
+  stage.SetKindFactory(LT_IMAGES, &MakeKind<TOpalImages>);
+  stage.SetKindFactory(LT_MAPIMG, &MakeKind<TOpalMapImage>);
+  stage.SetKindFactory(LT_TILE, &MakeKind<TOpalTile>);
 }
 
 void SetImageCacheMode(TOpalBaseList& stage, uint8_t mode) {

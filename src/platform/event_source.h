@@ -11,6 +11,7 @@
 // are keys only. Every source applies that rule the same way, at Poll.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ class EventSource {
   // window system, which then lets an input method compose text.
   virtual void SetTextInput(bool on) = 0;
   virtual bool TextInputActive() const = 0;
+  // Where the caret of the text control stands, in window client
+  // coordinates: an input method shows its composition and candidates
+  // there. A backend without input methods ignores it.
+  virtual void SetTextInputRect(int32_t x, int32_t y, int32_t w, int32_t h) {
+    (void)x, (void)y, (void)w, (void)h;
+  }
 };
 
 // The kinds that are delivered only while text input is on.
@@ -49,7 +56,7 @@ inline bool IsTextKind(TInputKind k) { return k == TInputKind::Text || k == TInp
 
 // A device in memory: Push queues, Poll takes in order (keeping the text
 // rule), and each call is written to Calls ("wake", "push", "poll",
-// "text on", "text off") so a test sees how a layer above drives it.
+// "text on", "text off", "rect X Y W H") so a test sees how a layer above drives it.
 class TFakeEventSource : public EventSource {
  public:
   void BeginWake() override { Calls.push_back("wake"); }
@@ -71,6 +78,10 @@ class TFakeEventSource : public EventSource {
     Text_ = on;
   }
   bool TextInputActive() const override { return Text_; }
+  void SetTextInputRect(int32_t x, int32_t y, int32_t w, int32_t h) override {
+    Calls.push_back("rect " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
+                    std::to_string(h));
+  }
 
   std::deque<TInputEvent> Queue;  // a test may put the person's own input here
   std::vector<std::string> Calls;

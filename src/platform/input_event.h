@@ -4,8 +4,9 @@
 //
 // Text is CP932, the code page of the game's own strings and of what its
 // scripts read and compare, so a text control takes it as it stands. A
-// character that CP932 lacks arrives as '?' (the window system's input is
-// converted from UTF-8); an input script names such a character an error.
+// typed character that CP932 lacks is dropped, and in a composition it shows
+// as '?' (the window system's input is converted from UTF-8); an input
+// script names such a character an error.
 #pragma once
 
 #include <cstdint>

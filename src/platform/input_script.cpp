@@ -341,6 +341,10 @@ void TScriptedEvents::SetTextInput(bool on) {
   }
 }
 
+void TScriptedEvents::SetTextInputRect(int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (Window_ != nullptr) Window_->SetTextInputRect(x, y, w, h);
+}
+
 bool TScriptedEvents::TextInputActive() const { return Window_ != nullptr ? Window_->TextInputActive() : Text_; }
 
 }  // namespace opal

@@ -60,6 +60,7 @@ class TScriptedEvents : public EventSource {
   void Push(const TInputEvent& e) override;
   void SetTextInput(bool on) override;
   bool TextInputActive() const override;
+  void SetTextInputRect(int32_t x, int32_t y, int32_t w, int32_t h) override;
 
   int64_t Wakes() const { return Wakes_; }
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/cp932.h"
@@ -31,6 +32,22 @@ Uint32 SdlFormatOf(int32_t bits) {
 
 // The window system's UTF-8 in CP932; a character CP932 lacks becomes '?'.
 std::string FromSystemText(const char* utf8) { return cp932::FromUtf8(utf8 != nullptr ? utf8 : ""); }
+
+// Typed text in CP932: a character CP932 lacks is dropped, never stored as
+// a stand-in.
+std::string TypedText(const char* utf8) {
+  const std::string_view in = utf8 != nullptr ? utf8 : "";
+  std::string out;
+  for (size_t at = 0; at < in.size();) {
+    size_t end = at + 1;
+    while (end < in.size() && (static_cast<uint8_t>(in[end]) & 0xC0) == 0x80) ++end;
+    bool lossless = true;
+    const std::string c = cp932::FromUtf8(in.substr(at, end - at), &lossless);
+    if (lossless) out += c;
+    at = end;
+  }
+  return out;
+}
 
 // A composition of the window system: cursor and selection are counted in
 // characters of the UTF-8 text, which stay characters in CP932 (one code
@@ -387,7 +404,8 @@ bool TSdlScreen::Poll(TInputEvent& out) {
       case SDL_TEXTINPUT:
         if (!TextInput_ || e.text.text[0] == '\0') continue;
         out.Kind = TInputKind::Text;
-        out.Text = FromSystemText(e.text.text);
+        out.Text = TypedText(e.text.text);
+        if (out.Text.empty()) continue;
         return true;
       case SDL_TEXTEDITING:
         if (!TextInput_) continue;
@@ -489,6 +507,11 @@ void TSdlScreen::Push(const TInputEvent& in) {
     default: return;
   }
   SDL_PushEvent(&e);
+}
+
+void TSdlScreen::SetTextInputRect(int32_t x, int32_t y, int32_t w, int32_t h) {
+  SDL_Rect r{x, y, w, h};
+  SDL_SetTextInputRect(&r);
 }
 
 void TSdlScreen::SetTextInput(bool on) {

@@ -69,6 +69,7 @@ class TSdlScreen : public Window, public Display, public EventSource {
   bool TextInputActive() const override { return TextInput_; }
   // The game controllers' mapping and focus question.
   TGamepadMapper& Gamepads() { return Pads_->Mapper; }
+  void SetTextInputRect(int32_t x, int32_t y, int32_t w, int32_t h) override;
 
   // Display
   bool Available() override { return true; }

@@ -133,8 +133,16 @@ class TComFireNew final : public TComControlOf<37> {
   using TComControlOf::TComControlOf;
   void Execute(TCallMan& cm, TPage*& page, int32_t& index);
 };
-class TComEditNew final : public TComControlOf<43> { using TComControlOf::TComControlOf; };
-class TComMemoNew final : public TComControlOf<44> { using TComControlOf::TComControlOf; };
+class TComEditNew final : public TComControlOf<43> {
+ public:
+  using TComControlOf::TComControlOf;
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
+};
+class TComMemoNew final : public TComControlOf<44> {
+ public:
+  using TComControlOf::TComControlOf;
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
+};
 class TComMapImgNew final : public TComControlOf<48> {
  public:
   using TComControlOf::TComControlOf;
@@ -150,9 +158,21 @@ class TComTileNew final : public TComControlOf<50> {
   using TComControlOf::TComControlOf;
   void Execute(TCallMan& cm, TPage*& page, int32_t& index);
 };
-class TComSliderNew final : public TComControlOf<51> { using TComControlOf::TComControlOf; };
-class TComScrollbarNew final : public TComControlOf<52> { using TComControlOf::TComControlOf; };
-class TComGaugeNew final : public TComControlOf<53> { using TComControlOf::TComControlOf; };
+class TComSliderNew final : public TComControlOf<51> {
+ public:
+  using TComControlOf::TComControlOf;
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
+};
+class TComScrollbarNew final : public TComControlOf<52> {
+ public:
+  using TComControlOf::TComControlOf;
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
+};
+class TComGaugeNew final : public TComControlOf<53> {
+ public:
+  using TComControlOf::TComControlOf;
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
+};
 class TComCGCaption final : public TComControlOf<54> {
  public:
   using TComControlOf::TComControlOf;

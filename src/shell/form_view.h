@@ -64,7 +64,7 @@ class TRuntimeParts {
   virtual void KeyUp(int32_t) {}
   // Committed text and the composition in progress (CP932; cursor and
   // selection in characters), as TInputKind::Text and Compose describe
-  // them. Nothing on the stage takes text yet, so the defaults drop it.
+  // them, for the stage's focused text control.
   virtual void TextInput(const std::string&) {}
   virtual void Composition(const std::string&, int32_t, int32_t) {}
   virtual void ClearInput() {}

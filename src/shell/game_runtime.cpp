@@ -10,6 +10,7 @@
 #include "components/effect_components.h"
 #include "components/choice_components.h"
 #include "components/image_components.h"
+#include "components/input_components.h"
 #include "components/opal_mes.h"
 #include "db/db_funcs.h"
 #include "film/opal_cinema.h"
@@ -137,6 +138,7 @@ void TGameRuntime::InitStage() {
   Tables_ = std::make_unique<TDBManager>();
   Services_.Tables = Tables_.get();
   Services_.Random = &Random_;
+  Services_.TextInput = &TextInput_;
   Stage_ = std::make_unique<TOpalBaseList>(Services_);
   RegisterImageComponents(*Stage_);
   RegisterMessageComponents(*Stage_);
@@ -144,6 +146,7 @@ void TGameRuntime::InitStage() {
   RegisterFilmComponents(*Stage_);
   RegisterChoiceComponents(*Stage_);
   RegisterEffectComponents(*Stage_);
+  RegisterInputComponents(*Stage_);
   RegisterSoundComponents(*Stage_);
   RegisterTimingComponents(*Stage_);
   RegisterVideoComponents(*Stage_);
@@ -335,6 +338,26 @@ void TGameRuntime::KeyDown(int32_t code) {
 
 void TGameRuntime::KeyUp(int32_t code) {
   if (Stage_ != nullptr) Stage_->KeyUp(code);
+}
+
+void TGameRuntime::TextInput(const std::string& cp932) {
+  if (Stage_ != nullptr) Stage_->TextInput(cp932);
+}
+
+void TGameRuntime::Composition(const std::string& cp932, int32_t cursor, int32_t) {
+  if (Stage_ != nullptr) Stage_->Composition(cp932, cursor);
+}
+
+void TGameRuntime::TFormTextInput::SetTextInput(bool on) {
+  if (Events != nullptr) Events->SetTextInput(on);
+}
+
+void TGameRuntime::TFormTextInput::SetTextInputRect(int32_t x, int32_t y, int32_t w, int32_t h) {
+  const TFormView* form = Runtime_.Form_;
+  if (Events == nullptr) return;
+  const int64_t left = int64_t{x} + (form != nullptr ? form->PanelLeft : 0);
+  const int64_t top = int64_t{y} + (form != nullptr ? form->PanelTop : 0);
+  Events->SetTextInputRect(ClampToInt32(left), ClampToInt32(top), w, h);
 }
 
 void TGameRuntime::ClearInput() {

@@ -21,6 +21,7 @@
 #include "scenario/project.h"
 #include "platform/display.h"
 #include "platform/speech_output.h"
+#include "platform/event_source.h"
 #include "shell/form_view.h"
 #include "shell/game_saves.h"
 #include "shell/screen_manager.h"
@@ -62,6 +63,8 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   void WheelUp() override;
   void KeyDown(int32_t code) override;
   void KeyUp(int32_t code) override;
+  void TextInput(const std::string& cp932) override;
+  void Composition(const std::string& cp932, int32_t cursor, int32_t selLength) override;
   void ClearInput() override;
   std::string Title() override { return Project_ != nullptr ? Project_->Title : ""; }
   bool PauseWhenInactive() override { return Project_ == nullptr || Project_->PauseWhenInactive; }
@@ -102,6 +105,10 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   // The window's cursors, for the stage's input step (none: the cursor is
   // left alone); set before the stage is made. Not owned.
   void SetCursors(Cursors* cursors) { Cursors_ = cursors; }
+  // Where text controls turn the window's text input on and off and tell
+  // where their caret is (none: they go without); set before the stage is
+  // made. Not owned.
+  void SetEventSource(EventSource* events) { TextInput_.Events = events; }
 
   // The folder save.dat lives in, chosen by the user; empty: the game's
   // folder, or the user's own when that cannot be written. Set before the
@@ -126,6 +133,19 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   Cursors* Cursors_ = nullptr;
   TFormView* Form_ = nullptr;
   void EndLogo(TFormView& form);
+  // The stage's text input through the event source: stage coordinates
+  // become window coordinates by the panel's place.
+  class TFormTextInput : public TTextInputHost {
+   public:
+    explicit TFormTextInput(TGameRuntime& runtime) : Runtime_(runtime) {}
+    void SetTextInput(bool on) override;
+    void SetTextInputRect(int32_t x, int32_t y, int32_t w, int32_t h) override;
+    EventSource* Events = nullptr;
+
+   private:
+    TGameRuntime& Runtime_;
+  };
+  TFormTextInput TextInput_{*this};
   // A game file's bytes, found through the project's lookup (the table
   // functions' files); false when there is no such file.
   bool ReadGameText(std::string_view name, std::string& text);

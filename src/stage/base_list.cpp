@@ -251,6 +251,7 @@ bool TOpalBaseList::Update(int32_t elapsedMs) {
   for (uint64_t id : doomed) {
     if (TOpalObject* o = ById(id)) Destroy(o);
   }
+  SyncTextInput();
   return false;
 }
 

@@ -153,12 +153,30 @@ class TOpalBaseList : public TOpalComponent {
   void MouseMove(int32_t x, int32_t y);
   void WheelDown();
   void WheelUp();
-  void KeyDown(int32_t code) { Keys.KeyDown(code); }
+  // A key-down goes to the focused text control when there is one, else
+  // into the key state.
+  void KeyDown(int32_t code);
   void KeyUp(int32_t code) { Keys.KeyUp(code); }
   void ClearInput() { Keys.ClearInput(); }
+  // Committed text and the composition in progress (CP932), for the
+  // focused text control; dropped without one.
+  void TextInput(const std::string& cp932);
+  void Composition(const std::string& cp932, int32_t cursor);
+  // The focus when it is a text control shown on screen and enabled.
+  TOpalControl* TextFocus() const;
+  // Turns the window's text input on while a text control has the focus
+  // (off otherwise) and keeps its rectangle on the caret; after every input
+  // step and update.
+  void SyncTextInput();
+  // Paints the overlays of the active base's shown text controls over
+  // `canvas` inside its clip (after the base drew there).
+  void DrawOverlays(TCustomDIBX& canvas, const TOpalBase& base);
   // The input step, once a frame before the scenario runs: refocus, key
   // frame flags, the mouse step, the focus's key reactions, key repeat.
   void InputStep(int32_t elapsedMs);
+  // The elapsed time the running input step was given (what held controls
+  // count their repeat by).
+  int32_t InputElapsedMs = 0;
   TKeyboardState Keys;
   // The active base's part of the input step.
   void MouseStep(TMouseState& m);
@@ -203,6 +221,8 @@ class TOpalBaseList : public TOpalComponent {
   std::unordered_map<std::string, TOpalObject*> ByName_;
   std::vector<uint64_t> Doomed_;
   size_t UpdateIndex_ = 0;
+  bool TextInputOn_ = false;
+  TRect TextInputRect_;
   int LoadDepth_ = 0;
   TRandomGenerator OwnRandom_;
 };

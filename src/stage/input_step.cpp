@@ -132,6 +132,7 @@ bool TOpalBaseList::RightHeldFree() const {
 }
 
 void TOpalBaseList::InputStep(int32_t elapsedMs) {
+  InputElapsedMs = elapsedMs;
   if (RefocusPending) {
     SetFocus(FindFocusCandidate(ActiveBase()));
     RefocusPending = false;
@@ -148,6 +149,7 @@ void TOpalBaseList::InputStep(int32_t elapsedMs) {
   if (TOpalControl* f = focus(); f != nullptr && Keys.AnyUp) f->DoKeyUp(Keys.WentUp);
   Keys.ClearFrameLists();
   Keys.StepRepeat(elapsedMs);
+  SyncTextInput();
 }
 
 namespace {

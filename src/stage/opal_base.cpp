@@ -46,6 +46,7 @@ void TOpalBase::DrawRect(TCustomDIBX& canvas, const TRect& r) {
   if (area.IsEmpty()) return;
   canvas.SetClipRect(area);
   TOpalControl::Draw(canvas);
+  if (Owner() != nullptr) Owner()->DrawOverlays(canvas, *this);
 }
 
 void TOpalBase::DrawDirty(TCustomDIBX& canvas) {

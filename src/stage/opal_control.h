@@ -185,6 +185,23 @@ class TOpalControl : public TOpalComponent {
   virtual bool DoRightClickClose() { return false; }
   // Takes the native input focus (text inputs) when it gets the focus.
   virtual void TakeNativeFocus() {}
+
+  // --- text input (text controls; stage/text_input.cpp) ---
+  // A control that takes typed text while it has the focus: its key-downs
+  // go to TextKeyDown instead of the stage's key state, committed text to
+  // TextInput and the composition in progress to TextCompose.
+  virtual bool TakesText() const { return false; }
+  virtual void TextKeyDown(int32_t code) { (void)code; }
+  virtual void TextInput(const std::string& cp932) { (void)cp932; }
+  virtual void TextCompose(const std::string& cp932, int32_t cursor) { (void)cp932, (void)cursor; }
+  // The caret's rectangle in stage coordinates (where an input method
+  // shows its candidates).
+  virtual TRect CaretRect() const { return {}; }
+  // What a text control paints above the composed stage, inside the
+  // canvas's clip.
+  virtual void DrawOverlay(TCustomDIBX& canvas) { (void)canvas; }
+  // Visible, on the active base, and every ancestor visible.
+  bool ShownOnScreen() const;
   // PR_HANDLEKEY, asking for a focus search when that changes who may
   // have the focus.
   void SetHandleKey(bool v);

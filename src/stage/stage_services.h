@@ -81,6 +81,16 @@ class TSpeechSink {
   virtual void SpeakText(const std::string& text) = 0;
 };
 
+// The window system's text input, which a focused text control turns on:
+// input methods then compose, and typed text arrives as text events.
+class TTextInputHost {
+ public:
+  virtual ~TTextInputHost() = default;
+  virtual void SetTextInput(bool on) = 0;
+  // Where the caret is, in stage coordinates, while text input is on.
+  virtual void SetTextInputRect(int32_t x, int32_t y, int32_t w, int32_t h) = 0;
+};
+
 struct TStageServices {
   // The decoded pictures image objects share; without it objects show no
   // picture.
@@ -129,6 +139,9 @@ struct TStageServices {
   // fire) draw from too, so a fixed seed repeats them; without it the
   // stage draws from a generator of its own, seeded 0.
   TRandomGenerator* Random = nullptr;
+  // Text input of the window system; without it text controls still take
+  // the keys and text the stage is given.
+  TTextInputHost* TextInput = nullptr;
 };
 
 }  // namespace opal

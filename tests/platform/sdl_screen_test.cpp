@@ -1,9 +1,12 @@
 // TSdlScreen as an event source, on SDL's dummy video driver (no display
 // needed): what is pushed comes back from Poll through the window's own
-// translation, text and compositions in CP932 whatever their length, and
-// text only while text input is on.
+// translation, text and compositions in CP932 whatever their length, typed
+// characters without a CP932 form dropped, and text only while text input
+// is on.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -100,6 +103,22 @@ TEST_F(SdlScreenEvents, TextsAndCompositionsOfAnyLengthComeBackWhole) {
       EXPECT_EQ(got[0].SelLength, c.length);
     }
   }
+}
+
+// Typed text keeps only what CP932 can hold: a character without a CP932
+// form is dropped, never stored as a stand-in.
+TEST_F(SdlScreenEvents, TypedCharactersWithoutACp932FormAreDropped) {
+  Screen->SetTextInput(true);
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", "a\xF0\x9F\x98\x80\xE6\x97\xA5");  // a, an emoji, 日
+  SDL_PushEvent(&e);
+  std::vector<TInputEvent> got = Drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].Text, "a\x93\xFA");
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", "\xF0\x9F\x98\x80");
+  SDL_PushEvent(&e);
+  EXPECT_TRUE(Drain().empty());  // nothing left to type
 }
 
 TEST_F(SdlScreenEvents, APushedClickTakesTheWayOfAPersonsClick) {

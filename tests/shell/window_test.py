@@ -49,19 +49,20 @@ INPUT = """# a left click on the stage, long after the logo and the screenshot
 
 
 # The story's pages turn on these (frames counted from the start, the story's
-# first page is shown from about frame 340, after the title menu).
+# first page is shown from about frame 380, after the name entry, which goes
+# on by itself, and the title menu).
 STORY_INPUT = """# the title menu's first line by the keys (the pointer moved off the menu
 # first, where it would hover a line), the confirm button, then clicks and
 # an Enter on the story
-190 move 5 %d
-200 key Down
-205 key Enter
-215 click left 320 %d
-420 click left 300 %d
-500 key Enter
-580 click left 300 %d
-720 click left 300 %d
-800 click left 300 %d
+230 move 5 %d
+240 key Down
+245 key Enter
+255 click left 320 %d
+460 click left 300 %d
+540 key Enter
+620 click left 300 %d
+760 click left 300 %d
+840 click left 300 %d
 """ % ((5 + DOCK, 316 + DOCK) + (200 + DOCK,) * 4)
 
 
