@@ -3,8 +3,11 @@
 // scenario text (compiled to the same name with `.osb`), every `NAME.png`
 // picture a layered image `NAME.bri` and `NAME.N.png` files the frames (in
 // order of N) of one `NAME.bri` (raw rows, in the project's ImageTileSeed
-// order when it has one); every other file goes into the archive as it is. OUT_DIR receives game.dat and an
-// install.dat that marks a full install.
+// order when it has one); film texts `NAME.ocm.txt` and `NAME.omt.txt`
+// become films and tune texts `NAME.wav.txt`, `NAME.ogg.txt` and
+// `NAME.mid.txt` sounds of that name; every other file goes into the
+// archive as it is. OUT_DIR receives game.dat and an install.dat that marks
+// a full install.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +25,9 @@
 #include "film/film_text.h"
 #include "imagefiles/brio_frame_list.h"
 #include "imagefiles/png_codec.h"
+#include "media/ogg_encoder.h"
+#include "media/tune_text.h"
+#include "media/wave_writer.h"
 #include "scenario/install_set.h"
 #include "scenario/page.h"
 #include "scenario/project_file.h"
@@ -43,8 +49,6 @@ constexpr const char* kUsage = "usage: opaltool build SRC_DIR -o OUT_DIR\n";
 constexpr const char* kSettingsName = "project.txt";
 constexpr const char* kPageTextExt = ".ost";
 constexpr const char* kPictureExt = ".png";
-// Film texts become the film of the name without ".txt".
-constexpr const char* kFilmTextExts[] = {".ocm.txt", ".omt.txt"};
 
 using SourceFile = opal::TFolderFile;
 
@@ -99,15 +103,34 @@ std::string PictureTarget(const std::string& name, long& frame) {
 // The film of a film text, replacing the text's bytes in `data`.
 void BuildFilm(const std::string& path, opal::TMemoryStream& data) {
   std::vector<std::string> lost;
-  try {
-    const std::vector<uint8_t> text = data.Bytes();
-    data.Bytes() = opal::FilmBytesOfText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), 0,
-                                         &lost);
-  } catch (const EOpalError& e) {
-    throw EOpalError(path + ": " + e.what());
-  }
+  const std::vector<uint8_t> text = data.Bytes();
+  data.Bytes() =
+    opal::FilmBytesOfText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), 0, &lost);
   for (const std::string& l : lost) std::fprintf(stderr, "opaltool: warning: %s: %s\n", path.c_str(), l.c_str());
 }
+
+opal::TTune ReadTune(const opal::TMemoryStream& data) {
+  const std::vector<uint8_t>& text = data.Bytes();
+  return opal::ReadTuneText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+}
+
+void Replace(opal::TMemoryStream& data, const std::string& bytes) { data.Bytes().assign(bytes.begin(), bytes.end()); }
+
+void BuildWave(const std::string&, opal::TMemoryStream& data) {
+  Replace(data, opal::WaveFileBytes(opal::SamplesOfTune(ReadTune(data))));
+}
+void BuildOgg(const std::string&, opal::TMemoryStream& data) {
+  Replace(data, opal::EncodeOggVorbis(opal::SamplesOfTune(ReadTune(data)), 44100, 2));
+}
+void BuildMidi(const std::string&, opal::TMemoryStream& data) { Replace(data, opal::MidiFileOfTune(ReadTune(data))); }
+
+// Texts that become the file of their name without ".txt".
+struct TTextSource {
+  const char* Ext;
+  void (*Build)(const std::string& path, opal::TMemoryStream& data);
+};
+constexpr TTextSource kTextSources[] = {{".ocm.txt", BuildFilm}, {".omt.txt", BuildFilm}, {".wav.txt", BuildWave},
+                                        {".ogg.txt", BuildOgg},  {".mid.txt", BuildMidi}};
 
 void MakeDir(const std::string& dir) {
   if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
@@ -206,18 +229,23 @@ int BuildGame(const Args& args) {
                                 opal::cp932::ToUtf8(target).c_str()));
       continue;
     }
-    const bool film = std::any_of(std::begin(kFilmTextExts), std::end(kFilmTextExts),
-                                  [&](const char* ext) { return EndsWith(f.Name, ext); });
-    const std::string name = film ? f.Name.substr(0, f.Name.size() - 4) : f.Name;
+    const auto* source = std::find_if(std::begin(kTextSources), std::end(kTextSources),
+                                      [&](const TTextSource& t) { return EndsWith(f.Name, t.Ext); });
+    const bool text = source != std::end(kTextSources);
+    const std::string name = text ? f.Name.substr(0, f.Name.size() - 4) : f.Name;
     if (archive.FindEntry(name) != nullptr) throw EOpalError(Format("%s: a page has this name", f.Path.c_str()));
-    if (!film) {
+    if (!text) {
       // Copied as a file on disk, so the rule for compressible files applies.
       archive.Add(f.Name);
       continue;
     }
     opal::TVrFile* e = archive.AddMemoryFile(name);
     e->Memory->LoadFromFile(f.Path);
-    BuildFilm(f.Path, *e->Memory);
+    try {
+      source->Build(f.Path, *e->Memory);
+    } catch (const EOpalError& err) {
+      throw EOpalError(f.Path + ": " + err.what());
+    }
   }
   for (const auto& [target, frames] : pictures) {
     if (archive.FindEntry(target) != nullptr)

@@ -13,6 +13,7 @@
 #include "imagefiles/brio_encoder.h"
 #include "imagefiles/brio_frame_list.h"
 #include "imagefiles/png_codec.h"
+#include "stage/cursor_file.h"
 #include "storage/stream.h"
 
 namespace opaltool {
@@ -39,7 +40,8 @@ constexpr const char* kUsage =
     "         --background V    background colour 0xRRGGBB\n"
     "       opaltool image decode [--seed N] IN.bri -o OUT.png   (OUT-N.png per frame N\n"
     "                                                             when there are several)\n"
-    "       opaltool image info [--seed N] IN.bri\n";
+    "       opaltool image info [--seed N] IN.bri\n"
+    "       opaltool image cursor [--hotspot X,Y] IN.png -o OUT.cur   (its alpha, or opaque)\n";
 
 
 TDIBSurface ReadPng(const std::string& path) {
@@ -247,10 +249,46 @@ int Info(const Args& args) {
   return 0;
 }
 
+// A PNG as a one-picture cursor file, its hot spot given or at 0, 0.
+int Cursor(const Args& args) {
+  std::string in, out, hot;
+  TArgWalker w(args);
+  while (w.Next()) {
+    if (w.Option("-o", out) || w.Option("--hotspot", hot)) continue;
+    if (!in.empty()) throw EUsageError("unexpected argument " + w.Operand());
+    in = w.Operand();
+  }
+  if (in.empty() || out.empty()) throw EUsageError("cursor needs IN.png and -o OUT.cur");
+  const TDIBSurface picture = ReadPng(in);
+  if (picture.Width() > opal::kMaxCursorSide || picture.Height() > opal::kMaxCursorSide)
+    throw EOpalError(Format("%s: a cursor is at most %d pixels a side", in.c_str(), opal::kMaxCursorSide));
+  opal::TCursorImage image{picture.Width(), picture.Height(), 0, 0, {}};
+  if (!hot.empty()) {
+    const size_t comma = hot.find(',');
+    if (comma == std::string::npos) throw EOpalError("--hotspot: expected X,Y, got " + hot);
+    image.HotX = OptionNumber("--hotspot", hot.substr(0, comma));
+    image.HotY = OptionNumber("--hotspot", hot.substr(comma + 1));
+    if (image.HotX < 0 || image.HotX >= image.Width || image.HotY < 0 || image.HotY >= image.Height)
+      throw EOpalError("--hotspot: the point lies outside the picture");
+  }
+  for (int32_t y = 0; y < picture.Height(); ++y)
+    for (int32_t x = 0; x < picture.Width(); ++x) {
+      const auto c = static_cast<uint32_t>(picture.ValueToColor(picture.GetPixel(x, y)));
+      const uint32_t alpha = picture.HasAlpha() ? picture.AlphaPlane->GetPixel(x, y) & 0xFF : 0xFF;
+      image.Pixels.push_back(alpha << 24 | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF));
+    }
+  const std::vector<uint8_t> bytes = opal::WriteCursorFile(image);
+  opal::TMemoryStream data;
+  data.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  data.SaveToFile(out);
+  return 0;
+}
+
 }  // namespace
 
 int CmdImage(const Args& args) {
-  return RunSubcommands("image", kUsage, args, {{"encode", Encode}, {"decode", Decode}, {"info", Info}});
+  return RunSubcommands("image", kUsage, args,
+                        {{"encode", Encode}, {"decode", Decode}, {"info", Info}, {"cursor", Cursor}});
 }
 
 }  // namespace opaltool

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the player's start-up logo, logo.png (a still picture of ours).
+"""Draws the player's start-up logo, logo.png (a still picture of ours), and
+the hand cursor shown over the logo's words, hand.png.
 
-The build turns it into a layered picture inside the MADEWITH archive that
-is linked into opalplay. Run this again after changing it.
+The build turns them into a layered picture and a cursor inside the
+MADEWITH archive that is linked into opalplay. Run this again after
+changing it.
 """
 import math
 import os
@@ -10,6 +12,7 @@ import struct
 import zlib
 
 W, H = 240, 96
+HAND = 32
 
 
 def write_png(path, rows):
@@ -24,7 +27,7 @@ def write_png(path, rows):
 
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0)))
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 6, 0, 0, 0)))
         f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 9)))
         f.write(chunk(b"IEND", b""))
 
@@ -59,7 +62,33 @@ def main():
                 c = (90, 100, 150)
             row.append(c + (int(round(a * 255)),))
         rows.append(row)
-    write_png(os.path.join(os.path.dirname(os.path.abspath(__file__)), "logo.png"), rows)
+    here = os.path.dirname(os.path.abspath(__file__))
+    write_png(os.path.join(here, "logo.png"), rows)
+    write_png(os.path.join(here, "hand.png"), hand())
+
+
+def hand():
+    """A pointing hand: a finger up from a rounded palm, white with a black
+    edge; its tip (12, 1) is the cursor's hot spot."""
+    def inside(x, y):
+        finger = 10 <= x <= 14 and 1 <= y <= 16
+        knuckles = 15 <= x <= 24 and 11 <= y <= 16 and (x - 15) % 3 != 2
+        palm = 8 <= x <= 24 and 14 <= y <= 27 and not (x < 10 and y > 24)
+        thumb = 5 <= x <= 9 and 16 <= y <= 21
+        return finger or knuckles or palm or thumb
+
+    rows = []
+    for y in range(HAND):
+        row = []
+        for x in range(HAND):
+            if inside(x, y):
+                row.append((255, 255, 255, 255))
+            elif any(inside(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+                row.append((0, 0, 0, 255))
+            else:
+                row.append((0, 0, 0, 0))
+        rows.append(row)
+    return rows
 
 
 if __name__ == "__main__":

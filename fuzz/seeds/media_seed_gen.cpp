@@ -11,6 +11,7 @@
 #include "components/opal_sound.h"
 #include "media/media_managers.h"
 #include "media/ogg_encoder.h"
+#include "media/tune_text.h"
 #include "media/wave_writer.h"
 #include "stage/base_list.h"
 #include "stage/creation.h"
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
   const std::string tempo = Bytes({'M', 'T', 'r', 'k', 0, 0, 0, 11, 0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90, 0x00,
                                    0xFF, 0x2F, 0x00});
   Put(midi + "/format1.mid", header1 + tempo + track0);
+  // A tune of three parts with chords, through the MIDI writer.
+  Put(midi + "/tune.mid", opal::MidiFileOfTune(opal::ReadTuneText("tempo 96\npart 1 program 5\n  C5/8 E5+G5/4. r/8\n"
+                                                                   "part 2 volume 80\n  C3/2 G2/2\npart 10\n  C2/4\n")));
   Put(midi + "/smpte.mid", Bytes({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0xE7, 0x28}) + track0);
 
   struct TFormat {

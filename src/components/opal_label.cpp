@@ -148,24 +148,39 @@ int32_t TOpalLabel::CanvasDepth() {
   return canvas != nullptr && canvas->BitCount() > 0 ? canvas->BitCount() : 32;
 }
 
+TLabelFont::TLabelFont(TFontPixelManager& fonts, const std::string& name, uint8_t style, int32_t height,
+                       bool antialias)
+    : Fonts(fonts),
+      Face(name.empty() ? std::string(TOpalLabel::kEmptyFace) : name),
+      Style(style),
+      Size(std::clamp(height, 1, TFontPixelManager::kMaxSize)) {
+  Fonts.SetQuality(antialias ? 3 : 0);
+}
+
+int64_t TLabelFont::Measure(std::string_view line, std::vector<std::pair<uint16_t, int32_t>>* chars) const {
+  int64_t width = 0;
+  for (uint16_t code : cp932::CharCodes(line)) {
+    const TFontPixelRef g = Fonts.GetGlyph(code, Face, Style, Size);
+    const int32_t w = std::max(0, g->Bitmap.Width() + g->LeftBearing + g->AdvanceRest);
+    if (chars != nullptr) chars->push_back({code, w});
+    width += w;
+    if (width > TOpalLabel::kMaxSide) break;
+  }
+  return width;
+}
+
 void TOpalLabel::Rebuild() {
-  Fonts_->SetQuality(Antialias ? 3 : 0);
-  const std::string face = FontName.empty() ? std::string(kEmptyFace) : FontName;
-  const int32_t size = std::clamp(FontHeight, 1, TFontPixelManager::kMaxSize);
+  const TLabelFont font(*Fonts_, FontName, FontStyle, FontHeight, Antialias);
+  const std::string& face = font.Face;
+  const int32_t size = font.Size;
   // Character widths of every line, measured with the glyphs themselves.
   std::vector<std::vector<std::pair<uint16_t, int32_t>>> chars(Lines_.size());
   int64_t widest = 0;
   bool fits = static_cast<int64_t>(Lines_.size()) <= kMaxLines;
   try {
     for (size_t l = 0; fits && l < Lines_.size(); ++l) {
-      int64_t width = 0;
-      for (uint16_t code : cp932::CharCodes(Lines_[l])) {
-        const TFontPixelRef g = Fonts_->GetGlyph(code, face, FontStyle, size);
-        const int32_t w = std::max(0, g->Bitmap.Width() + g->LeftBearing + g->AdvanceRest);
-        chars[l].push_back({code, w});
-        width += w;
-        if (width > kMaxSide) fits = false;
-      }
+      const int64_t width = font.Measure(Lines_[l], &chars[l]);
+      if (width > kMaxSide) fits = false;
       widest = std::max(widest, width);
     }
   } catch (const std::exception& e) {

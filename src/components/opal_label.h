@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "components/image_list.h"
@@ -148,6 +150,22 @@ class TOpalCGLabel : public TOpalControl {
   TOpalImageList Sheet_;
   int32_t Frame_ = -1;
   std::vector<std::vector<int32_t>> Cells_;
+};
+
+// The face, style and size a label draws its text in, and the widths of
+// its characters measured with the glyphs themselves.
+struct TLabelFont {
+  // An empty name is TOpalLabel::kEmptyFace; the height is clamped to the
+  // glyph cache's sizes. Sets the cache's quality for `antialias`.
+  TLabelFont(TFontPixelManager& fonts, const std::string& name, uint8_t style, int32_t height, bool antialias);
+  // The width of `line` in pixels (past TOpalLabel::kMaxSide it stops
+  // adding); each character code with its width goes to `chars`.
+  int64_t Measure(std::string_view line, std::vector<std::pair<uint16_t, int32_t>>* chars = nullptr) const;
+
+  TFontPixelManager& Fonts;
+  std::string Face;
+  uint8_t Style;
+  int32_t Size;
 };
 
 // The lines of a text: CR LF, CR or LF end a line, and a last empty line is

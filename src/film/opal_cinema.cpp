@@ -31,7 +31,10 @@ int32_t StageSide(int32_t v) { return std::clamp(v, 0, TOpalBaseList::kMaxSide);
 void RegisterFilmComponents(TOpalBaseList& stage) { stage.SetKindFactory(LT_CINEMA, &MakeCinema); }
 
 TOpalCinema::TOpalCinema(TOpalBaseList* owner)
-    : TOpalControl(owner), Services_(PrivateServices(owner)), Stage_(std::make_unique<TOpalBaseList>(Services_)) {
+    : TOpalControl(owner),
+      Services_(PrivateServices(owner)),
+      Measurer_(Services_.Fonts),
+      Stage_(std::make_unique<TOpalBaseList>(Services_)) {
   if (owner != nullptr) {
     Stage_->BitCount = owner->BitCount;
     // The film's objects are made by the classes the main stage knows.
@@ -66,6 +69,7 @@ void TOpalCinema::SetSource(const std::string& v) {
     if (!v.empty() && services.Files != nullptr) {
       auto film = std::make_unique<TFilmManager>();
       film->ImageCache = services.ImageCache;
+      film->Measurer = &Measurer_;
       film->Volume = Volume;
       try {
         TMemoryStream data;

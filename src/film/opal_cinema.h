@@ -11,6 +11,7 @@
 #include <string>
 
 #include "film/film_manager.h"
+#include "film/label_measurer.h"
 #include "stage/base_list.h"
 #include "stage/opal_control.h"
 #include "stage/stage_services.h"
@@ -89,6 +90,8 @@ class TOpalCinema : public TOpalControl {
   // The private stage's services: the owner's, composing into the stage's
   // own buffer. Declared before the stage, which keeps a pointer to them.
   TStageServices Services_;
+  // Label tracks measure their text with the stage's fonts.
+  TLabelMeasurer Measurer_;
   std::unique_ptr<TOpalBaseList> Stage_;
   std::unique_ptr<TFilmManager> Film_;
 };

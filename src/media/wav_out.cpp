@@ -112,7 +112,10 @@ void TWavBuffer::Mix(int16_t* block, size_t frames, uint32_t now) {
     if (level < 255) s = (s * level) >> 8;
     block[i] = SaturatingAdd(block[i], s);
   }
-  Finished_ = Position_ >= Source_->Size();
+  // A looping buffer whose block ended exactly at the stream's end goes on
+  // at LoopStart next block; it is finished only when its loop yields
+  // nothing.
+  Finished_ = Position_ >= Source_->Size() && (!Loop_ || made < frames);
   LastMix_ = now;
 }
 

@@ -50,6 +50,9 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   void RunLogo(TFormView& form) override;
   // Whether the player carries its start-up logo.
   static bool HasLogo();
+  // A label of the logo film (its name begins with the character 1) becomes
+  // "Label" with the logo's hand cursor; false when there is none.
+  static bool MarkLogoLabel(TOpalBaseList& stage);
   void RunInterpreter() override;
   void AdvanceStage() override;
   bool ServiceSaveLoad() override;

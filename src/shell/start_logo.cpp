@@ -3,7 +3,9 @@
 // before the project runs. The cinema deletes itself at the film's end; a
 // left click, Space or Enter deletes it at once. The first frame registers
 // the archive and makes the cinema; a later frame that finds it gone ends
-// the logo and removes the archive again.
+// the logo and removes the archive again. The film's words are a label the
+// logo renames "Label" and gives the hand cursor; a click on them ends the
+// logo like any other (it opens no web page).
 #include "shell/game_runtime.h"
 
 #include "stage/opal_base.h"
@@ -15,11 +17,22 @@ namespace opal {
 namespace {
 
 constexpr const char* kLogoFilm = "MadeWithOpal\\logo.ocm";
+constexpr const char* kHandCursor = "MadeWithOpal\\hand.cur";
 constexpr int32_t kSpace = 32, kEnter = 13;
 
 const auto Int = &TPropValue::OfInt;
 
 }  // namespace
+
+bool TGameRuntime::MarkLogoLabel(TOpalBaseList& stage) {
+  for (const auto& o : stage.Objects()) {
+    if (o->Kind() != LT_LABEL || o->Name().empty() || o->Name()[0] != '\x01') continue;
+    o->SetName("Label");
+    o->SetProperty(PR_CURSOR, TPropValue::OfStr(kHandCursor));
+    return true;
+  }
+  return false;
+}
 
 bool TGameRuntime::HasLogo() { return TResourceModule::Executable().Find("MADEWITH", "DATA") != nullptr; }
 
@@ -53,6 +66,7 @@ void TGameRuntime::RunLogo(TFormView& form) {
     EndLogo(form);
     return;
   }
+  if (MarkLogoLabel(*Stage_)) return;
   const TMouseState& mouse = Stage_->ActiveBase()->Mouse;
   const bool skipped = mouse.LeftNow || Stage_->Keys.PressedSincePreviousStep(kSpace) ||
                        Stage_->Keys.PressedSincePreviousStep(kEnter);

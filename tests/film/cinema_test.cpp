@@ -7,9 +7,11 @@
 #include <string>
 
 #include "common/error.h"
+#include "components/choice_test_util.h"
 #include "components/effect_components.h"
 #include "components/image_test_util.h"
 #include "components/opal_fire.h"
+#include "components/opal_label.h"
 #include "components/opal_particle.h"
 #include "film/film_text.h"
 #include "film/opal_cinema.h"
@@ -226,6 +228,43 @@ TEST_F(Cinema, ParticleAndFireTracksDriveTheirEffects) {
   EXPECT_EQ(GetPropValue(*fire, PR_ORIGWIDTH).Int, 20);
   EXPECT_EQ(fire->Left(), 5);
   EXPECT_TRUE(fire->Ready());
+}
+
+// Label tracks measure their text with the label's own fonts: the track's
+// frame has the size the label object it makes draws at.
+TEST(CinemaLabels, ALabelTrackIsMeasuredWithTheLabelsFonts) {
+  struct TFiles : TStageFiles {
+    void Load(std::string_view, TStream& out) override { out.WriteBuffer(Film.data(), static_cast<int64_t>(Film.size())); }
+    std::vector<uint8_t> Film = FilmBytesOfText(
+        "OpalCinema 108\nStageSize 80 60\ntrack label\n  TrackLength 10\n  PosStart 5 6\n  PosEnd 5 6\n"
+        "  Text \"ab\\{0D}\\{0A}abcd\"\n  FontName \"Fake\"\n  FontHeight 16\n  LineSpace 2\n"
+        "  FontColor 0xFFFFFF\n",
+        0, nullptr);
+  } files;
+  testing::TChoiceStage s;
+  s.Services.Files = &files;
+  RegisterFilmComponents(s.Stage);
+  auto* c = static_cast<TOpalCinema*>(s.Stage.CreateByKind(LT_CINEMA));
+  c->SetParent(s.Stage.ActiveBase());
+  c->SetProperty(PR_SOURCE, TPropValue::OfStr("label.ocm"));
+  ASSERT_NE(c->Film(), nullptr);
+  const TCustomFrameList* track = c->Film()->Track(0);
+  ASSERT_NE(track, nullptr);
+  ASSERT_EQ(track->Frames.size(), 1u);
+  s.Stage.Update(17);
+
+  TOpalLabel* label = nullptr;
+  for (const auto& o : s.Stage.Objects())
+    if (o->Kind() == LT_LABEL) label = static_cast<TOpalLabel*>(o.get());
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->Text(), "ab\r\nabcd");
+  EXPECT_GT(label->TextWidth(), 0);
+  // The widest line; two lines of 16 with one line space between them.
+  EXPECT_EQ(track->Frames[0].Width, label->TextWidth());
+  EXPECT_EQ(track->Frames[0].Height, 16 * 2 + 2);
+  EXPECT_EQ(label->Left(), 5);
+  EXPECT_EQ(label->Top(), 6);
+  EXPECT_FALSE(label->ColorBuffer().Empty());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // and the finish and play-position estimates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <vector>
 
@@ -134,6 +136,24 @@ TEST(WavOut, ALoopContinuesAtLoopStartWithinTheBlock) {
   EXPECT_EQ(got[1400 * 2], 600);
   EXPECT_EQ(got[1399 * 2 + 1], 999);
   EXPECT_EQ(got[(kFrames - 1) * 2], static_cast<int16_t>(600 + (kFrames - 1 - 1000) % 400));
+}
+
+// A loop exactly one block long: every block plays it again.
+TEST(WavOut, ALoopThatEndsWithTheBlockGoesOnInTheNext) {
+  auto src = StreamOf(Constant16(kFrames, 900));
+  TMixHarness h;
+  TWavBuffer* b = h.Out.AddBuffer(MakePcmFormat(44100, 16, 2), src.get());
+  b->SetLoop(true);
+  b->Play();
+  for (int block = 0; block < 3; ++block) {
+    h.Out.Pump();
+    h.Device.Advance(kDelay);
+    h.Now += kDelay;
+  }
+  const std::vector<int16_t>& got = h.Device.Samples();
+  ASSERT_EQ(got.size(), 3 * kFrames * 2);
+  EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](int16_t v) { return v == 900; }));
+  EXPECT_FALSE(b->IsFinished());
 }
 
 TEST(WavOut, ALoopThatYieldsNothingEndsTheBlockInsteadOfSpinning) {

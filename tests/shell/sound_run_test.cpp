@@ -3,8 +3,10 @@
 // (DirectSound=0) the recording equals the one kept in
 // tests/shell/expected/ sample for sample and is the same on every run;
 // through the streaming player the sound starts in the frame of its command.
+// The example game's jingle and music, heard the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -97,15 +99,49 @@ TRun Play(const testing::TempDir& dir, const std::string& player, const std::str
   return {testing::ReadFile(audio), testing::ReadFile(trace), testing::ReadFile(vars)};
 }
 
-TEST(SoundRun, TheOwnWaveOutputRecordsTheKeptSoundOnEveryRun) {
-  testing::TempDir dir;
-  const std::string game = BuildGame(dir);
-  // A copy of the player beside a game.ini that turns DirectSound off.
+// A copy of the player beside a game.ini that turns DirectSound off.
+std::string OwnWaveOutputPlayer(const testing::TempDir& dir) {
   const std::string folder = dir / "player";
   std::filesystem::create_directories(folder);
   const std::string player = folder + "/opalplay";
   std::filesystem::copy_file(testing::ProgramPath("OPALPLAY"), player);
   std::ofstream(folder + "/game.ini") << "[Sound]\nDirectSound=0\nDelayTime=100\n";
+  return player;
+}
+
+// The bytes of `wav` from game time `fromMs` to `toMs` as a wave file of
+// their own; compared with tests/shell/expected/NAME, which
+// OPAL_UPDATE_GOLDEN=1 writes anew.
+void ExpectKeptSound(const std::string& wav, int fromMs, int toMs, const std::string& name) {
+  const size_t from = kHeader + static_cast<size_t>(fromMs) * 441 / 10 * 4;
+  const size_t to = std::min(wav.size(), kHeader + static_cast<size_t>(toMs) * 441 / 10 * 4);
+  ASSERT_LT(from, to);
+  const std::string heard = WaveFileBytes(Samples(wav.substr(0, kHeader) + wav.substr(from, to - from)));
+  const std::string expected = std::string(OPAL_SOURCE_DIR) + "/tests/shell/expected/" + name;
+  if (const char* update = std::getenv("OPAL_UPDATE_GOLDEN"); update != nullptr && *update == '1') {
+    std::ofstream(expected, std::ios::binary) << heard;
+  }
+  const std::string kept = testing::ReadFile(expected);
+  ASSERT_EQ(heard.size(), kept.size()) << expected;
+  EXPECT_TRUE(heard == kept) << expected;
+}
+
+// The RMS of each 100 ms of the samples from `fromMs`, `count` of them.
+std::vector<double> RmsPer100Ms(const std::vector<int16_t>& s, int fromMs, int count) {
+  std::vector<double> out;
+  for (int i = 0; i < count; ++i) {
+    const size_t from = static_cast<size_t>(fromMs + i * 100) * 441 / 10 * 2;
+    double sum = 0;
+    for (size_t k = from; k < from + 8820 && k < s.size(); ++k) sum += static_cast<double>(s[k]) * s[k];
+    out.push_back(std::sqrt(sum / 8820));
+  }
+  return out;
+}
+
+TEST(SoundRun, TheOwnWaveOutputRecordsTheKeptSoundOnEveryRun) {
+  testing::TempDir dir;
+  const std::string game = BuildGame(dir);
+  const std::string player = OwnWaveOutputPlayer(dir);
   const int frames = 120;
   const TRun first = Play(dir, player, game, frames, "a");
   const TRun second = Play(dir, player, game, frames, "b");
@@ -123,14 +159,52 @@ TEST(SoundRun, TheOwnWaveOutputRecordsTheKeptSoundOnEveryRun) {
   const size_t from = kHeader + static_cast<size_t>(start) * 441 / 10 * 4;
   ASSERT_LT(from, first.Audio.size());
   EXPECT_EQ(first.Audio.find_first_not_of('\0', kHeader), first.Audio.find_first_not_of('\0', from));
-  const std::string heard = WaveFileBytes(Samples(first.Audio.substr(0, kHeader) + first.Audio.substr(from)));
-  const std::string expected = std::string(OPAL_SOURCE_DIR) + "/tests/shell/expected/sound-run.wav";
+  ExpectKeptSound(first.Audio, start, frames * kFrameMs, "sound-run.wav");
+}
+
+// The example game as a player hears it: silence through the logo and the
+// first pages, the title's jingle (a wave made from a tune text) sample for
+// sample as kept, silence again, and under the story the MIDI music through
+// the synthesiser, as loud in each 100 ms as the kept measures.
+TEST(SoundRun, HelloPlaysItsJingleOnTheTitleAndMusicInTheStory) {
+  testing::TempDir dir;
+  const std::string game = dir / "hello";
+  const testing::RunResult built =
+    testing::RunTool({"build", std::string(OPAL_SOURCE_DIR) + "/examples/hello", "-o", game});
+  ASSERT_EQ(built.exit_code, 0) << built.out;
+  const int frames = 560;
+  const TRun run = Play(dir, OwnWaveOutputPlayer(dir), game, frames, "h");
+  ASSERT_EQ(run.Audio.size(), kHeader + static_cast<size_t>(frames) * kFrameMs * 441 / 10 * 4);
+  const int jingle = TraceMs(run.Trace, "start.osb(38)") - kFrameMs;
+  const int music = TraceMs(run.Trace, "start.osb(41)") - kFrameMs;
+  ASSERT_GT(jingle, 0) << run.Trace;
+  ASSERT_GT(music, jingle + 1000) << run.Trace;
+  const std::vector<int16_t> s = Samples(run.Audio);
+  const size_t firstHeard = static_cast<size_t>(std::find_if(s.begin(), s.end(), [](int16_t v) { return v != 0; }) - s.begin());
+  EXPECT_GE(firstHeard / 2, static_cast<size_t>(jingle) * 441 / 10);
+  // The jingle lasts two thirds of a second; then silence until the music.
+  ExpectKeptSound(run.Audio, jingle, jingle + 700, "hello-jingle.wav");
+  const auto silentFrom = static_cast<size_t>(jingle + 700) * 441 / 10 * 2;
+  const auto musicFrom = static_cast<size_t>(music) * 441 / 10 * 2;
+  EXPECT_TRUE(std::all_of(s.begin() + static_cast<ptrdiff_t>(silentFrom), s.begin() + static_cast<ptrdiff_t>(musicFrom),
+                          [](int16_t v) { return v == 0; }));
+
+  const int windows = (frames * kFrameMs - music) / 100;
+  ASSERT_GE(windows, 20);
+  const std::vector<double> heard = RmsPer100Ms(s, music, windows);
+  const std::string expected = std::string(OPAL_SOURCE_DIR) + "/tests/shell/expected/hello-music.rms";
   if (const char* update = std::getenv("OPAL_UPDATE_GOLDEN"); update != nullptr && *update == '1') {
-    std::ofstream(expected, std::ios::binary) << heard;
+    std::ofstream out(expected);
+    for (double r : heard) out << static_cast<int>(std::lround(r)) << "\n";
   }
-  const std::string kept = testing::ReadFile(expected);
-  ASSERT_EQ(heard.size(), kept.size());
-  EXPECT_TRUE(heard == kept);
+  if (std::all_of(heard.begin(), heard.end(), [](double r) { return r == 0; }))
+    GTEST_SKIP() << "no sound font: MIDI is silent";
+  std::ifstream in(expected);
+  std::vector<double> kept;
+  for (double r = 0; in >> r;) kept.push_back(r);
+  ASSERT_EQ(kept.size(), heard.size()) << expected;
+  for (size_t i = 0; i < kept.size(); ++i)
+    EXPECT_NEAR(heard[i], kept[i], 20 + kept[i] / 5) << "100 ms window " << i << " of the music";
 }
 
 TEST(SoundRun, TheStreamingPlayerIsHeardFromTheFrameOfTheCommand) {
