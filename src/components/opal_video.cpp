@@ -251,7 +251,7 @@ void TOpalVideo::DrawSelf(TCustomDIBX& canvas) {
   TOpalCustomImage::DrawSelf(canvas);
 }
 
-TRect TOpalVideo::DrawOverlay(TCustomDIBX& screen) {
+TRect TOpalVideo::DrawVideoOverlay(TCustomDIBX& screen) {
   if (Item_ == nullptr || Overlay_ == 0) return {};
   TRect dest, source, clip;
   if (!Item_->Placement(dest, source, clip)) return {};

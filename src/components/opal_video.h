@@ -45,7 +45,7 @@ class TOpalVideo : public TOpalCustomImage, public TMediaPlayback {
 
   // The overlay step: draws an overlaid video's picture onto the composed
   // `screen`; answers the rectangle drawn (empty when nothing was).
-  TRect DrawOverlay(TCustomDIBX& screen);
+  TRect DrawVideoOverlay(TCustomDIBX& screen);
 
   TVideoItem* Item() const { return Item_; }
   const TOpalMixer* Fade() const { return Fade_.get(); }

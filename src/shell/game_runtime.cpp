@@ -275,7 +275,7 @@ void TGameRuntime::ComposeAndPresent() {
   // clipped rectangles, and are presented with it.
   for (const auto& obj : Stage_->Objects()) {
     if (obj->Kind() != LT_VIDEO) continue;
-    if (const TRect r = static_cast<TOpalVideo&>(*obj).DrawOverlay(*Services_.Screen); !r.IsEmpty()) rects.push_back(r);
+    if (const TRect r = static_cast<TOpalVideo&>(*obj).DrawVideoOverlay(*Services_.Screen); !r.IsEmpty()) rects.push_back(r);
   }
   Screen_->Present(rects, {});
   Stage_->ClearDirty();

@@ -77,7 +77,7 @@ struct TVideoStage {
       Device.Advance(kFrame);
       Stage->Draw();
       for (const auto& obj : Stage->Objects()) {
-        if (obj->Kind() == LT_VIDEO) static_cast<TOpalVideo&>(*obj).DrawOverlay(Screen);
+        if (obj->Kind() == LT_VIDEO) static_cast<TOpalVideo&>(*obj).DrawVideoOverlay(Screen);
       }
       Stage->ClearDirty();
     }
@@ -173,7 +173,7 @@ TEST(VideoObject, TheOverlayUnderAClipZoomedAndOffTheShownBase) {
   parent->SetParent(s.Stage->OtherBase());
   s.Frames(1);
   EXPECT_FALSE(v->Item()->GetVisible());
-  EXPECT_TRUE(v->DrawOverlay(s.Screen).IsEmpty());
+  EXPECT_TRUE(v->DrawVideoOverlay(s.Screen).IsEmpty());
 }
 
 TEST(VideoObject, PausedInACabinet) {

@@ -112,9 +112,9 @@ std::string OwnWaveOutputPlayer(const testing::TempDir& dir) {
 // The bytes of `wav` from game time `fromMs` to `toMs` as a wave file of
 // their own; compared with tests/shell/expected/NAME, which
 // OPAL_UPDATE_GOLDEN=1 writes anew.
-void ExpectKeptSound(const std::string& wav, int fromMs, int toMs, const std::string& name) {
-  const size_t from = kHeader + static_cast<size_t>(fromMs) * 441 / 10 * 4;
-  const size_t to = std::min(wav.size(), kHeader + static_cast<size_t>(toMs) * 441 / 10 * 4);
+void ExpectKeptSamples(const std::string& wav, size_t fromFrame, size_t toFrame, const std::string& name) {
+  const size_t from = kHeader + fromFrame * 4;
+  const size_t to = std::min(wav.size(), kHeader + toFrame * 4);
   ASSERT_LT(from, to);
   const std::string heard = WaveFileBytes(Samples(wav.substr(0, kHeader) + wav.substr(from, to - from)));
   const std::string expected = std::string(OPAL_SOURCE_DIR) + "/tests/shell/expected/" + name;
@@ -124,6 +124,10 @@ void ExpectKeptSound(const std::string& wav, int fromMs, int toMs, const std::st
   const std::string kept = testing::ReadFile(expected);
   ASSERT_EQ(heard.size(), kept.size()) << expected;
   EXPECT_TRUE(heard == kept) << expected;
+}
+
+void ExpectKeptSound(const std::string& wav, int fromMs, int toMs, const std::string& name) {
+  ExpectKeptSamples(wav, static_cast<size_t>(fromMs) * 441 / 10, static_cast<size_t>(toMs) * 441 / 10, name);
 }
 
 // The RMS of each 100 ms of the samples from `fromMs`, `count` of them.
@@ -172,18 +176,23 @@ TEST(SoundRun, HelloPlaysItsJingleOnTheTitleAndMusicInTheStory) {
   const testing::RunResult built =
     testing::RunTool({"build", std::string(OPAL_SOURCE_DIR) + "/examples/hello", "-o", game});
   ASSERT_EQ(built.exit_code, 0) << built.out;
-  const int frames = 560;
+  const int frames = 600;
   const TRun run = Play(dir, OwnWaveOutputPlayer(dir), game, frames, "h");
   ASSERT_EQ(run.Audio.size(), kHeader + static_cast<size_t>(frames) * kFrameMs * 441 / 10 * 4);
-  const int jingle = TraceMs(run.Trace, "start.osb(38)") - kFrameMs;
-  const int music = TraceMs(run.Trace, "start.osb(41)") - kFrameMs;
+  const int jingle = TraceMs(run.Trace, "start.osb(39)") - kFrameMs;
+  const int music = TraceMs(run.Trace, "start.osb(42)") - kFrameMs;
   ASSERT_GT(jingle, 0) << run.Trace;
   ASSERT_GT(music, jingle + 1000) << run.Trace;
   const std::vector<int16_t> s = Samples(run.Audio);
   const size_t firstHeard = static_cast<size_t>(std::find_if(s.begin(), s.end(), [](int16_t v) { return v != 0; }) - s.begin());
-  EXPECT_GE(firstHeard / 2, static_cast<size_t>(jingle) * 441 / 10);
-  // The jingle lasts two thirds of a second; then silence until the music.
-  ExpectKeptSound(run.Audio, jingle, jingle + 700, "hello-jingle.wav");
+  // The own wave output starts a sound at its next block: within one
+  // block (DelayTime 100 ms) of the frame that asked for it.
+  const size_t jingleFrame = static_cast<size_t>(jingle) * 441 / 10;
+  ASSERT_GE(firstHeard / 2, jingleFrame);
+  ASSERT_LE(firstHeard / 2, jingleFrame + 4410);
+  // The jingle lasts two thirds of a second, kept from the sample frame
+  // before its first heard one; then silence until the music.
+  ExpectKeptSamples(run.Audio, firstHeard / 2 - 1, firstHeard / 2 - 1 + 30870, "hello-jingle.wav");
   const auto silentFrom = static_cast<size_t>(jingle + 700) * 441 / 10 * 2;
   const auto musicFrom = static_cast<size_t>(music) * 441 / 10 * 2;
   EXPECT_TRUE(std::all_of(s.begin() + static_cast<ptrdiff_t>(silentFrom), s.begin() + static_cast<ptrdiff_t>(musicFrom),
@@ -202,7 +211,9 @@ TEST(SoundRun, HelloPlaysItsJingleOnTheTitleAndMusicInTheStory) {
   std::ifstream in(expected);
   std::vector<double> kept;
   for (double r = 0; in >> r;) kept.push_back(r);
-  ASSERT_EQ(kept.size(), heard.size()) << expected;
+  // The kept windows from the music's start; a run may hear more of it.
+  ASSERT_FALSE(kept.empty()) << expected;
+  ASSERT_GE(heard.size(), kept.size()) << expected;
   for (size_t i = 0; i < kept.size(); ++i)
     EXPECT_NEAR(heard[i], kept[i], 20 + kept[i] / 5) << "100 ms window " << i << " of the music";
 }
