@@ -16,6 +16,9 @@
 // leak checker in any program that resolves faces is told so (the hook is
 // unused without one).
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The list of suppressions used would otherwise be printed at every exit,
+// in the middle of what the programs write on stderr.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 namespace opal {
 
