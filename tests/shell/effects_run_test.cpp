@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "png_read.h"
+#include "kept_screen.h"
 #include "raster/dibx.h"
 #include "raster/png_writer.h"
 #include "test_util.h"
@@ -45,14 +45,7 @@ const char kStart[] =
     "Wait 3000\n"
     "Exit TRUE\n";
 
-template <class F>
-void WritePicture(const std::string& file, int32_t w, int32_t h, F colour) {
-  TDIBX b;
-  b.SetSize(w, h, 32);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) b.SetPixel(x, y, colour(x, y));
-  SavePng(b, file);
-}
+using testing::WritePicture;
 
 std::string MakeGame(const testing::TempDir& dir) {
   const std::string src = dir / "src";
@@ -86,15 +79,7 @@ TEST(EffectsRun, FireWaveAndSnowRepeatAtEveryDepth) {
       const std::string got = dir / ("s-" + std::to_string(f) + ".png");
       const std::string expected =
           kSource + "/tests/shell/expected/effects-" + std::to_string(f) + "-" + std::to_string(depth) + ".png";
-      if (const char* update = std::getenv("OPAL_UPDATE_GOLDEN"); update != nullptr && *update == '1') {
-        std::ifstream from(got, std::ios::binary);
-        std::ofstream(expected, std::ios::binary) << from.rdbuf();
-      }
-      uint32_t w = 0, h = 0, kw = 0, kh = 0;
-      const std::vector<uint8_t> shot = testing::ReadPngRgb(got, w, h);
-      const std::vector<uint8_t> kept = testing::ReadPngRgb(expected, kw, kh);
-      ASSERT_FALSE(kept.empty()) << expected;
-      EXPECT_TRUE(w == kw && h == kh && shot == kept) << "frame " << f << " differs from " << expected;
+      EXPECT_TRUE(testing::SameAsKept(got, expected)) << "frame " << f;
     }
   }
   // The fire moves: the two kept frames differ.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "png_read.h"
+#include "kept_screen.h"
 #include "test_util.h"
 
 namespace opal {
@@ -28,15 +28,7 @@ int EditFrame(const std::string& trace) {
 
 void ExpectScreen(const std::string& got, const std::string& name) {
   const std::string expected = kSource + "/tests/shell/expected/name-" + name + ".png";
-  if (const char* update = std::getenv("OPAL_UPDATE_GOLDEN"); update != nullptr && *update == '1') {
-    std::ifstream from(got, std::ios::binary);
-    std::ofstream(expected, std::ios::binary) << from.rdbuf();
-  }
-  uint32_t w = 0, h = 0, kw = 0, kh = 0;
-  const std::vector<uint8_t> a = testing::ReadPngRgb(got, w, h);
-  const std::vector<uint8_t> b = testing::ReadPngRgb(expected, kw, kh);
-  EXPECT_FALSE(b.empty()) << expected;
-  EXPECT_TRUE(w == kw && h == kh && a == b) << "the screen of " << name << " differs from " << expected;
+  EXPECT_TRUE(testing::SameAsKept(got, expected)) << "the screen of " << name;
 }
 
 // The slider is at (200, 250), 250 × 22, its arrow buttons 18 × 18 at both

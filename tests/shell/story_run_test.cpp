@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "png_read.h"
+#include "kept_screen.h"
 #include "test_util.h"
 
 namespace opal {
@@ -70,16 +70,9 @@ TEST(StoryRun, PagesTurnOnClicksAndEnterAndTheScreensAreKept) {
   EXPECT_NE(vars.find("scene: str [] \"end\"\n"), std::string::npos) << vars;
 
   for (const auto& [name, frame] : shots) {
-    uint32_t w = 0, h = 0, kw = 0, kh = 0;
-    const std::vector<uint8_t> got = testing::ReadPngRgb(dir / ("s-" + std::to_string(frame) + ".png"), w, h);
     const std::string expected = kSource + "/tests/shell/expected/story-" + name + ".png";
-    if (const char* update = std::getenv("OPAL_UPDATE_GOLDEN"); update != nullptr && *update == '1') {
-      std::ifstream from(dir / ("s-" + std::to_string(frame) + ".png"), std::ios::binary);
-      std::ofstream(expected, std::ios::binary) << from.rdbuf();
-    }
-    const std::vector<uint8_t> kept = testing::ReadPngRgb(expected, kw, kh);
-    ASSERT_FALSE(kept.empty()) << expected;
-    EXPECT_TRUE(w == kw && h == kh && got == kept) << "the screen at frame " << frame << " differs from " << expected;
+    EXPECT_TRUE(testing::SameAsKept(dir / ("s-" + std::to_string(frame) + ".png"), expected))
+        << "the screen at frame " << frame;
   }
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/video_writer.h"
-#include "png_read.h"
+#include "kept_screen.h"
 #include "test_util.h"
 
 namespace opal {
@@ -73,15 +73,7 @@ int TraceMs(const std::string& trace, const std::string& line) {
 // (OPAL_UPDATE_GOLDEN=1 keeps it there first).
 void ExpectKept(const std::string& got, const std::string& name) {
   const std::string expected = kSource + "/tests/shell/expected/" + name;
-  if (const char* update = std::getenv("OPAL_UPDATE_GOLDEN"); update != nullptr && *update == '1') {
-    std::ifstream from(got, std::ios::binary);
-    std::ofstream(expected, std::ios::binary) << from.rdbuf();
-  }
-  uint32_t w = 0, h = 0, kw = 0, kh = 0;
-  const std::vector<uint8_t> a = testing::ReadPngRgb(got, w, h);
-  const std::vector<uint8_t> b = testing::ReadPngRgb(expected, kw, kh);
-  ASSERT_FALSE(b.empty()) << expected;
-  EXPECT_TRUE(w == kw && h == kh && a == b) << got << " differs from " << expected;
+  EXPECT_TRUE(testing::SameAsKept(got, expected));
 }
 
 TEST(VideoRun, VideosATimerAndAPropertyMotionAsTheUserSeesThem) {
