@@ -3,3 +3,4 @@ opal_fuzz(image_record_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/image_record_fuzz.cpp op
 opal_fuzz(mes_record_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/mes_record_fuzz.cpp opal_components opal_scenario)
 opal_fuzz(ui_record_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/ui_record_fuzz.cpp opal_components opal_imagefiles opal_platform_fonts)
 opal_fuzz(timing_record_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/timing_record_fuzz.cpp opal_components)
+opal_fuzz(effect_record_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/effect_record_fuzz.cpp opal_components opal_imagefiles)

@@ -30,19 +30,36 @@ void TCustomFrameList::DeleteObject() {
   Object = nullptr;
 }
 
+TCustomFrameList& TCustomFrameList::ChainFirst() {
+  TCustomFrameList* t = this;
+  // Links never close a cycle (ResolveChains), so the walk ends.
+  while (t->Link != nullptr && t->Link->Type() == Type()) t = t->Link;
+  return *t;
+}
+
+bool TCustomFrameList::ContinuesChain() const { return Follower_ != nullptr && Follower_->Type() == Type(); }
+
 void TCustomFrameList::Play(int64_t f) {
   TFilmManager& film = Film_;
   if (film.MotionMode || film.TargetStage == nullptr) return;
+  // Tracks sharing their chain's object keep it from the chain's first
+  // frame to its last track's end; the last track deletes it outside.
+  TCustomFrameList& holder = SharesChainObject() ? ChainFirst() : *this;
   if (!Covers(f)) {
-    DeleteObject();
+    if (!SharesChainObject()) {
+      DeleteObject();
+    } else if (!ContinuesChain() && !(f >= holder.EffectiveStart_ && f < int64_t{EffectiveStart_} + TrackLength)) {
+      holder.DeleteObject();
+    }
     return;
   }
-  TOpalObject* obj = Object.Get();
+  if (&holder != this) DeleteObject();
+  TOpalObject* obj = holder.Object.Get();
   if (obj == nullptr) {
     obj = film.TargetStage->CreateByKind(ObjectKind());
     if (obj == nullptr) return;  // the stage has no class of this kind
     obj->SetName(film.TargetStage->UniqueName(film.ObjectPrefix()));
-    Object = obj;
+    holder.Object = obj;
   }
   TOpalControl* c = obj->AsControl();
   if (c == nullptr) return;

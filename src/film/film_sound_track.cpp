@@ -35,13 +35,6 @@ bool FlagOf(const TOpalObject& o, int id) {
 
 uint8_t TSoundFrameList::ObjectKind() const { return LT_SOUND; }
 
-TSoundFrameList& TSoundFrameList::ChainFirst() {
-  TCustomFrameList* t = this;
-  // Links never close a cycle (ResolveChains), so the walk ends.
-  while (t->Link != nullptr && t->Link->Type() == TFilmTrackType::Sound) t = t->Link;
-  return static_cast<TSoundFrameList&>(*t);
-}
-
 TOpalObject* TSoundFrameList::Sound() {
   TSoundFrameList& first = ChainFirst();
   if (&first != this) {

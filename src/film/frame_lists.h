@@ -69,6 +69,15 @@ class TCustomFrameList {
   TCustomFrameList* Link = nullptr;
   TCustomFrameList* Follower() const { return Follower_; }
   int32_t EffectiveStart() const { return EffectiveStart_; }
+  // The first track of the chain this one ends: links are followed while
+  // they reach a track of the same type.
+  TCustomFrameList& ChainFirst();
+  // Whether the tracks of a chain show one object, made by the chain's
+  // first track (particle and fire tracks: the effect runs on unbroken).
+  virtual bool SharesChainObject() const { return false; }
+  // Whether a track of the same type follows this one. (A follower of
+  // another type shows its own object, so a shared object ends here.)
+  bool ContinuesChain() const;
   // Whether frame `f` of the film lies in the track's range; a length
   // below 1 covers nothing.
   bool Covers(int64_t f) const { return f >= EffectiveStart_ && f < int64_t{EffectiveStart_} + TrackLength; }
@@ -259,7 +268,7 @@ class TSoundFrameList : public TCustomFrameList {
   // stage when missing; none while the stage has no sound class.
   TOpalObject* Sound();
   // The first track of this track's chain.
-  TSoundFrameList& ChainFirst();
+  TSoundFrameList& ChainFirst() { return static_cast<TSoundFrameList&>(TCustomFrameList::ChainFirst()); }
 
   int64_t LastSeenFrame = -1;
 
@@ -283,6 +292,7 @@ class TParticleFrameList : public TRectFrameList {
  public:
   explicit TParticleFrameList(TFilmManager& film);
   TFilmTrackType Type() const override { return TFilmTrackType::Particle; }
+  bool SharesChainObject() const override { return true; }
   std::string ResolvedName() const;
 
   std::string FileName;
@@ -304,6 +314,7 @@ class TFireFrameList : public TRectFrameList {
  public:
   explicit TFireFrameList(TFilmManager& film);
   TFilmTrackType Type() const override { return TFilmTrackType::Fire; }
+  bool SharesChainObject() const override { return true; }
 
   double ZoomXStart = 4.0, ZoomYStart = 4.0, ZoomXEnd = 4.0, ZoomYEnd = 4.0;
   uint8_t ZoomXMode = 0, ZoomYMode = 0;

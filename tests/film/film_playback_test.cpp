@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "components/effect_components.h"
 #include "components/image_test_util.h"
+#include "components/opal_fire.h"
+#include "components/opal_particle.h"
 #include "film/film_manager.h"
 #include "film/film_text.h"
 #include "stage/opal_box.h"
@@ -141,6 +144,49 @@ TEST_F(FilmPlayback, AChainedBoxStartsOnItsLinksEndValues) {
   EXPECT_EQ(second->Width(), 30);
   EXPECT_EQ(second->Color(), 0x0000FF);
   EXPECT_EQ(second->Name().substr(0, 1), "\001");
+}
+
+// Particle and fire tracks of one chain drive one effect from the chain's
+// first frame to its last track's end, so the particles and the heat go on
+// across the joins; a later track makes no object of its own.
+TEST_F(FilmPlayback, ParticleAndFireChainsShareOneObject) {
+  RegisterEffectComponents(s.Stage);
+  struct TCase {
+    const char* Kind;
+    const char* Fields;  // each track's own
+  };
+  const TCase cases[] = {
+      {"particle", "  SizeStart 40 30\n  SizeEnd 40 30\n  IntervalStart 20\n  IntervalEnd 20\n"},
+      {"fire", "  SizeStart 16 8\n  SizeEnd 16 8\n  Power 150\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    const std::string track = std::string("track ") + c.Kind + "\n  TrackLength 20\n" + c.Fields;
+    auto film = Film("OpalCinema 108\nStageSize 80 60\n" + track + "  PosStart 0 0\n  PosEnd 10 0\n" + track +
+                     "  Link 0\n  PosEnd 30 0\n" + track + "  Link 1\n  PosEnd 50 0\n" +
+                     "track box\n  Link 2\n  TrackLength 5\n");
+    film->SetFrame(5);
+    TOpalControl* effect = ObjectOf(*film, 0);
+    ASSERT_NE(effect, nullptr);
+    const uint64_t id = effect->Id();
+    EXPECT_EQ(effect->Kind(), std::string(c.Kind) == "fire" ? LT_FIRE : LT_PARTICLE);
+    for (int32_t f : {25, 45, 59}) {
+      film->SetFrame(f);
+      ASSERT_NE(ObjectOf(*film, 0), nullptr) << f;
+      EXPECT_EQ(ObjectOf(*film, 0)->Id(), id) << f;
+      EXPECT_EQ(ObjectOf(*film, 1), nullptr) << f;
+      EXPECT_EQ(ObjectOf(*film, 2), nullptr) << f;
+    }
+    EXPECT_EQ(ObjectOf(*film, 0)->Left(), 49);  // the last track's position, one step short of its follower
+    // The box that follows shows its own object; the effect ends with the chain.
+    film->SetFrame(61);
+    EXPECT_EQ(ObjectOf(*film, 0), nullptr);
+    EXPECT_NE(ObjectOf(*film, 3), nullptr);
+    // Seeking back into the chain makes the effect again, held by the first track.
+    film->SetFrame(30);
+    EXPECT_NE(ObjectOf(*film, 0), nullptr);
+    EXPECT_EQ(ObjectOf(*film, 1), nullptr);
+  }
 }
 
 TEST_F(FilmPlayback, OnTheMainStageTheObjectsAreTheOwnersChildren) {
