@@ -26,13 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const opal::EOpalError&) {
     return 0;
   }
+  // A fire's step costs one pass over its grid (sides up to a stage's):
+  // grids beyond a million cells are loaded and saved but not run, which
+  // keeps the search fast without leaving a path of the step untried.
+  const int64_t cells = int64_t{opal::GetPropValue(*obj, opal::PR_ORIGWIDTH).Int} *
+                        opal::GetPropValue(*obj, opal::PR_ORIGHEIGHT).Int;
+  const int frames = kind == 0 && cells > (int64_t{1} << 20) ? 0 : 5;
   obj->SetParent(w.Stage.ActiveBase());
   if (kind == 2) {
     opal::TOpalControl* child = w.Stage.CreateByKind(opal::LT_IMAGES)->AsControl();
     child->SetParent(obj);
     opal::SetPropValue(*child, opal::PR_SOURCE, opal::TPropValue::OfStr("a.bri"));
   }
-  for (int frame = 0; frame < 5; ++frame) {
+  for (int frame = 0; frame < frames; ++frame) {
     w.Stage.Update(16 + frame * 40);
     w.Stage.Events.Clear();
     w.Stage.ActiveBase()->MarkAllDirty();

@@ -34,7 +34,7 @@ int32_t TOpalWave::RowOffset(int32_t row) const {
 }
 
 void TOpalWave::SizeBuffer() {
-  if (WaveBuffer_.Width() != Width_ || WaveBuffer_.Height() != Height_) {
+  if (WaveBuffer_.Width() != Width_ || WaveBuffer_.Height() != std::clamp(Height_, 0, TDIBXWave::kMaxRows)) {
     WaveBuffer_.SetSize(Width_, Height_, 0);
     ComputeOffsets();
   }

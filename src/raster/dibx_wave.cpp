@@ -20,7 +20,7 @@ int32_t TDIBXWave::ColorToPixel(int32_t colour) const {
 
 void TDIBXWave::SetSize(int32_t width, int32_t height, int32_t) {
   Width_ = std::max(0, width);
-  Height_ = std::max(0, height);
+  Height_ = std::clamp(height, 0, kMaxRows);
   RowOffsets.assign(static_cast<size_t>(Height_), 0);
 }
 

@@ -25,6 +25,9 @@ class TDIBXWave : public TCustomDIBX {
  public:
   TCustomDIBX* Target = nullptr;
   TRect SavedClip;
+  // The buffer is at most as tall as the largest stage; rows below that
+  // are not drawn.
+  static constexpr int32_t kMaxRows = 8192;
   std::vector<int32_t> RowOffsets;
   int32_t OriginX = 0, OriginY = 0;
 

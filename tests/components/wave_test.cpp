@@ -147,5 +147,19 @@ TEST(Wave, SavedRecordKeepsTheSettings) {
   EXPECT_EQ(GetPropValue(*w, PR_DELAY).Int, 1);
 }
 
+// A height from a script or a save keeps one offset per row only as far
+// as the tallest stage; the wave still updates, draws and resizes.
+TEST(Wave, AHugeHeightKeepsTheOffsetTableBounded) {
+  TWaveStage s;
+  TOpalBox* box = s.Box();
+  for (int32_t h : {INT32_MAX, 9000, 60}) {
+    s.Wave->SetBounds(10, 10, 100, h);
+    s.Stage.Update(16);
+    s.Redraw();
+    EXPECT_EQ(s.Wave->WaveBuffer().RowOffsets.size(), static_cast<size_t>(std::min(h, TDIBXWave::kMaxRows))) << h;
+  }
+  EXPECT_EQ(s.Screen.GetPixel(box->ScreenLeft() + 15, box->ScreenTop() + 20) & 0xFFFFFF, 0xFFFFFFu);  // amplitude 10
+}
+
 }  // namespace
 }  // namespace opal
