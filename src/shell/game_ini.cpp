@@ -197,4 +197,21 @@ TPadMapping ReadPadMapping(const std::string& path, std::vector<std::string>* pr
   return m;
 }
 
+std::optional<TWindowSize> ReadWindowSize(const std::string& path) {
+  TIniFile ini;
+  ini.Load(path);
+  constexpr int32_t kLargest = 16384;
+  const TWindowSize size{ini.ReadInteger("Player", "WindowWidth", 0), ini.ReadInteger("Player", "WindowHeight", 0)};
+  if (size.Width < 1 || size.Height < 1 || size.Width > kLargest || size.Height > kLargest) return std::nullopt;
+  return size;
+}
+
+bool WritePlayerKeys(const std::string& path, const std::vector<std::pair<std::string, int32_t>>& keys,
+                     std::string* error) {
+  TIniFile ini;
+  ini.Load(path);
+  for (const auto& [key, value] : keys) ini.WriteInteger("Player", key, value);
+  return ini.Save(path, error);
+}
+
 }  // namespace opal

@@ -210,7 +210,7 @@ void TGameRuntime::MediaInit() {
   SoundInit();
   if (Project_ == nullptr || Project_->Width <= 0 || Project_->Height <= 0 || Stage_ == nullptr) return;
   Screen_ = std::make_unique<TScreenManager>(Display_, Project_->Width, Project_->Height, Project_->FullScreenWidth,
-                                             Project_->FullScreenHeight);
+                                             Project_->FullScreenHeight, FullScreenKind_);
   if (Form_ != nullptr) Form_->ScreenMan = Screen_.get();
   RecreatePixels();
 }

@@ -125,6 +125,9 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   // Where the text of message pages and choices is spoken; none: nothing
   // is. Set before the stage is made; not owned.
   void SetSpeech(SpeechOutput* speech) { Speech_.Output = speech; }
+  // Full screen at the desktop's mode (the default) or by a mode switch.
+  // Set before the media start.
+  void SetFullScreenKind(TFullScreenKind kind) { FullScreenKind_ = kind; }
   TSoundMixer* Mixer() { return Mixer_.get(); }
 
   TProject* Project() { return Project_.get(); }
@@ -133,6 +136,7 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
 
  private:
   Display& Display_;
+  TFullScreenKind FullScreenKind_ = TFullScreenKind::Desktop;
   Cursors* Cursors_ = nullptr;
   TFormView* Form_ = nullptr;
   void EndLogo(TFormView& form);
