@@ -86,7 +86,8 @@ void Usage(FILE* out) {
                "                      (Alt+Enter or the toolbar's button switch it)\n"
                "  --speak             speak each message page as it starts and the choice under the\n"
                "                      pointer (speech-dispatcher; headless runs write speak: lines\n"
-               "                      to the trace instead)\n"
+               "                      to the trace instead); game.ini's [Player] Speak=1, which the\n"
+               "                      settings' speech item sets, turns it on as well\n"
                "  --help, --version\n"
                "Run-time errors are written to stderr as \"opalplay: PAGE(LINE): message\" and to the\n"
                "trace as \"warn PAGE(LINE): message\"; the game goes on unless --strict is given.\n"
@@ -378,24 +379,30 @@ int Run(const TOptions& o) {
   TRecordingAudioDevice recorder(!o.AudioOutPath.empty());
   TGameRuntime parts(display);
   parts.SetFullScreenKind(o.ExclusiveFullScreen ? TFullScreenKind::Exclusive : TFullScreenKind::Desktop);
-  // Speech: the desktop's service with a window, the trace without one.
-  std::unique_ptr<SpeechOutput> speech;
-  if (o.Speak && window != nullptr) {
-    speech = MakeDesktopSpeech();
-    std::string why;
-    if (!speech->Open(why)) {
-      std::fprintf(stderr, "opalplay: no speech (%s); the game goes on without it\n", why.c_str());
-      speech.reset();
+  // Speech: the desktop's service with a window, the trace without one,
+  // made when speech is first turned on (--speak, game.ini's [Player]
+  // Speak=1, or the settings item).
+  const bool headless_speech = window == nullptr;
+  parts.SetSpeechMaker([headless_speech]() -> std::unique_ptr<SpeechOutput> {
+    std::unique_ptr<SpeechOutput> speech;
+    if (!headless_speech) {
+      speech = MakeDesktopSpeech();
+      std::string why;
+      if (!speech->Open(why)) {
+        std::fprintf(stderr, "opalplay: no speech (%s); the game goes on without it\n", why.c_str());
+        return nullptr;
+      }
+    } else {
+      auto traced = std::make_unique<TRecordingSpeech>();
+      traced->OnSpeak = [](const std::string& utf8) { Trace().Line("speak: " + cp932::FromUtf8(utf8)); };
+      speech = std::move(traced);
     }
-  } else if (o.Speak) {
-    auto traced = std::make_unique<TRecordingSpeech>();
-    traced->OnSpeak = [](const std::string& utf8) { Trace().Line("speak: " + cp932::FromUtf8(utf8)); };
-    speech = std::move(traced);
-  }
-  if (speech != nullptr) {
     speech->SetLanguage("ja");
-    parts.SetSpeech(speech.get());
-  }
+    return speech;
+  });
+  TIniFile settings;
+  settings.Load(ini_path);
+  const bool speak_at_start = o.Speak || settings.ReadBool("Player", "Speak", false);
   parts.SetSaveFolder(o.SaveDir);
   parts.SetAudioDevice(speaker != nullptr ? static_cast<AudioDevice*>(speaker.get()) : &recorder);
   TSdlCursors cursors;
@@ -416,6 +423,7 @@ int Run(const TOptions& o) {
     form.MainWindow = window.get();
     form.LogoDone = !TGameRuntime::HasLogo();
     form.JapaneseSystem = SystemLanguageIsJapanese();
+    form.Speaking = parts.SetSpeaking(speak_at_start);
     TStartOptions start;
     start.Executable = exe;
     start.Args = o.Args;
