@@ -137,6 +137,7 @@ void TSdlScreen::Show() {
   SDL_ShowWindow(Window_);
   SDL_RaiseWindow(Window_);
   DrawToolbar();
+  Stale_ = true;
   Flush();
 }
 
@@ -181,6 +182,10 @@ void TSdlScreen::Flush() {
   }
   CanvasDirty_ = {};
   UpdateView();
+  // Nothing changed and the window still shows it: nothing to draw.
+  if (d.IsEmpty() && !Stale_ && View_.Target() == ShownTarget_) return;
+  Stale_ = false;
+  ShownTarget_ = View_.Target();
   // At its own size the canvas is copied pixel for pixel.
   SDL_SetTextureScaleMode(CanvasTexture_,
                           Scaling_.Linear && !View_.Unscaled() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
@@ -306,6 +311,7 @@ void TSdlScreen::LeaveFullScreen() {
   if (!Fullscreen()) return;
   SDL_SetWindowFullscreen(Window_, 0);
   Exclusive_ = Desktop_ = false;
+  Stale_ = true;
   Flush();
 }
 
@@ -314,6 +320,7 @@ bool TSdlScreen::SetExclusive(bool exclusive) {
   if (SDL_SetWindowFullscreen(Window_, exclusive ? SDL_WINDOW_FULLSCREEN : 0) != 0) return false;
   Exclusive_ = exclusive;
   Desktop_ = false;
+  Stale_ = true;
   Flush();
   return true;
 }
@@ -323,6 +330,7 @@ bool TSdlScreen::SetDesktopFullScreen(bool on) {
   if (SDL_SetWindowFullscreen(Window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
   Desktop_ = on;
   Exclusive_ = false;
+  Stale_ = true;
   Flush();
   return true;
 }
@@ -478,9 +486,13 @@ bool TSdlScreen::Poll(TInputEvent& out) {
             return true;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             NoteWindowSize();
+            Stale_ = true;
             Flush();
             continue;
-          case SDL_WINDOWEVENT_EXPOSED: Flush(); continue;
+          case SDL_WINDOWEVENT_EXPOSED:
+            Stale_ = true;
+            Flush();
+            continue;
           default: continue;
         }
       case SDL_MOUSEMOTION: {

@@ -146,6 +146,8 @@ class TSdlScreen : public Window, public Display, public EventSource {
   SDL_Surface* Canvas_ = nullptr;         // the client area at its own size
   SDL_Texture* CanvasTexture_ = nullptr;  // the canvas as the renderer shows it
   TRect CanvasDirty_{};                   // changed since the last flush
+  TRect ShownTarget_{};                   // where the last flush put it
+  bool Stale_ = true;                     // the window must be drawn again
   TScaledView View_;
   TScaling Scaling_;
   bool SizeChosen_ = false, UserResized_ = false, AltHeld_ = false;
