@@ -75,7 +75,8 @@ struct TWindowSize {
 std::optional<TWindowSize> ReadWindowSize(const std::string& path);
 
 // Sets integer keys of [Player], keeping the rest of the file as it is;
-// false (the old file untouched, `error` set) when it cannot be written.
+// false (the old file untouched, `error` set) when it cannot be written or
+// is too large to be a settings file.
 bool WritePlayerKeys(const std::string& path, const std::vector<std::pair<std::string, int32_t>>& keys,
                      std::string* error = nullptr);
 

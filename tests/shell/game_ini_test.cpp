@@ -65,6 +65,11 @@ TEST(GameIni, TheWindowSizeIsRememberedInThePlayersSection) {
   std::string why;
   EXPECT_FALSE(WritePlayerKeys(dir.Path() + "/missing/game.ini", {{"WindowWidth", 1}}, &why));
   EXPECT_FALSE(why.empty());
+  // A file that is no settings file is never replaced by one.
+  const std::string large(size_t{1} << 21, 'x');
+  testing::WriteFile(path, large);
+  EXPECT_FALSE(WritePlayerKeys(path, {{"WindowWidth", 1}}));
+  EXPECT_EQ(testing::ReadFile(path), large);
 }
 
 }  // namespace
