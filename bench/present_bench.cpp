@@ -1,7 +1,8 @@
 // Presenting the screen buffer at 1280×720, 32 bits: one full frame, and
 // 20 small rectangles (48×48) of it, through the screen manager to an SDL
 // window (SDL's dummy video driver, so no display is needed) and to the
-// headless display. Each reports the time per present and "x_memcpy", that
+// headless display, and to an SDL window twice the size of its content
+// with linear filtering (the renderer scales each flushed frame). Each reports the time per present and "x_memcpy", that
 // time as a multiple of memcpy of the same bytes in the same run.
 #include <benchmark/benchmark.h>
 
@@ -72,6 +73,25 @@ void Measure(benchmark::State& state, Display& display, const std::vector<TRect>
   state.counters["x_memcpy"] = per / MemcpySeconds(rects);
 }
 
+std::unique_ptr<TSdlScreen> MakeWindow(int32_t scale) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  std::string why;
+  std::unique_ptr<TSdlScreen> w = TSdlScreen::Create(why);
+  if (w != nullptr) {
+    TSdlScreen::TScaling scaling;
+    scaling.FirstScale = scale;
+    w->SetScaling(scaling);
+    w->SetClientSize(kW, kH + TSdlScreen::kDockHeight);
+    w->PlacePanel(0, TSdlScreen::kDockHeight, kW, kH);
+  }
+  return w;
+}
+
+TSdlScreen* ScaledWindow() {
+  static std::unique_ptr<TSdlScreen> window = MakeWindow(2);
+  return window.get();
+}
+
 TSdlScreen* Window() {
   static std::unique_ptr<TSdlScreen> window = [] {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -94,6 +114,14 @@ void BM_Sdl20SmallRects(benchmark::State& state) {
   if (Window() == nullptr) return state.SkipWithError("no SDL video");
   Measure(state, *Window(), SmallRects());
 }
+void BM_SdlScaledFullFrame(benchmark::State& state) {
+  if (ScaledWindow() == nullptr) return state.SkipWithError("no SDL video");
+  Measure(state, *ScaledWindow(), {TRect{0, 0, kW, kH}});
+}
+void BM_SdlScaled20SmallRects(benchmark::State& state) {
+  if (ScaledWindow() == nullptr) return state.SkipWithError("no SDL video");
+  Measure(state, *ScaledWindow(), SmallRects());
+}
 void BM_HeadlessFullFrame(benchmark::State& state) {
   THeadlessDisplay display;
   Measure(state, display, {TRect{0, 0, kW, kH}});
@@ -105,6 +133,8 @@ void BM_Headless20SmallRects(benchmark::State& state) {
 
 BENCHMARK(BM_SdlFullFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sdl20SmallRects)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlScaledFullFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlScaled20SmallRects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeadlessFullFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Headless20SmallRects)->Unit(benchmark::kMicrosecond);
 

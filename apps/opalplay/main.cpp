@@ -76,9 +76,18 @@ void Usage(FILE* out) {
                "                      OPAL_CDROM may list more, separated by ':')\n"
                "  --save-dir DIR      keep save.dat in DIR (default: the game's folder, or below\n"
                "                      $XDG_DATA_HOME/opal/ when that folder cannot be written)\n"
+               "  --scale N           open the window at N times the game's size (1 to 16); without it the\n"
+               "                      window opens at its last size (game.ini [Player] WindowWidth and\n"
+               "                      WindowHeight), which a resize by hand sets\n"
+               "  --integer-scale     show the game at whole multiples of its size only\n"
+               "  --filter nearest|linear  how a scaled picture is filtered (default linear)\n"
+               "  --exclusive-fullscreen  full screen switches the display to the game's mode; without it\n"
+               "                      full screen keeps the desktop's resolution and scales the game\n"
+               "                      (Alt+Enter or the toolbar's button switch it)\n"
                "  --speak             speak each message page as it starts and the choice under the\n"
                "                      pointer (speech-dispatcher; headless runs write speak: lines\n"
-               "                      to the trace instead)\n"
+               "                      to the trace instead); game.ini's [Player] Speak=1, which the\n"
+               "                      settings' speech item sets, turns it on as well\n"
                "  --help, --version\n"
                "Run-time errors are written to stderr as \"opalplay: PAGE(LINE): message\" and to the\n"
                "trace as \"warn PAGE(LINE): message\"; the game goes on unless --strict is given.\n"
@@ -90,6 +99,8 @@ struct TOptions {
   bool Headless = false;
   bool Strict = false;
   bool Speak = false;
+  int32_t Scale = 0;  // 0: the remembered size, or 1
+  bool IntegerScale = false, LinearFilter = true, ExclusiveFullScreen = false;
   uint32_t FixedClockMs = 0;  // 0: the system clock
   std::optional<opal::Extended> CalendarStart;
   long long Frames = -1;      // -1: no limit
@@ -137,6 +148,17 @@ int ParseOptions(int argc, char** argv, TOptions& o) {
       o.Strict = true;
     } else if (a == "--speak") {
       o.Speak = true;
+    } else if (a == "--scale") {
+      if (!has_next || !ParseCount(argv[++i], n) || n < 1 || n > 16) return fail("needs a factor of 1 to 16");
+      o.Scale = static_cast<int32_t>(n);
+    } else if (a == "--integer-scale") {
+      o.IntegerScale = true;
+    } else if (a == "--filter") {
+      const std::string f = has_next ? argv[++i] : "";
+      if (f != "nearest" && f != "linear") return fail("needs nearest or linear");
+      o.LinearFilter = f == "linear";
+    } else if (a == "--exclusive-fullscreen") {
+      o.ExclusiveFullScreen = true;
     } else if (a == "--fixed-clock") {
       o.FixedClockMs = 15;
     } else if (a.rfind("--fixed-clock=", 0) == 0) {
@@ -253,7 +275,10 @@ int RunConfig(const std::string& exe, const TOptions& o, const TInputScript& scr
     if (dialog.Dirty) {
       dialog.Paint(canvas, font.get());
       dialog.Dirty = false;
-      if (window != nullptr) window->Present(canvas, TRect{0, 0, TConfigDialog::kWidth, TConfigDialog::kHeight});
+      if (window != nullptr) {
+        window->Present(canvas, TRect{0, 0, TConfigDialog::kWidth, TConfigDialog::kHeight});
+        window->Flush();
+      }
     }
     if (!o.ScreenshotPath.empty() &&
         std::find(o.ScreenshotAt.begin(), o.ScreenshotAt.end(), wakes) != o.ScreenshotAt.end()) {
@@ -307,6 +332,20 @@ int Run(const TOptions& o) {
     window = TSdlScreen::Create(why);
     if (window == nullptr) std::fprintf(stderr, "opalplay: no window (%s); running without one\n", why.c_str());
   }
+  const std::string ini_path = exe.substr(0, exe.find_last_of('/') + 1) + "game.ini";
+  if (window != nullptr) {
+    TSdlScreen::TScaling scaling;
+    scaling.Linear = o.LinearFilter;
+    scaling.IntegerSteps = o.IntegerScale;
+    scaling.FirstScale = std::max(1, o.Scale);
+    if (o.Scale == 0 && (o.Args.empty() || cp932::CompareText(o.Args[0], "/config") != 0)) {
+      if (const std::optional<TWindowSize> last = ReadWindowSize(ini_path)) {
+        scaling.FirstWidth = last->Width;
+        scaling.FirstHeight = last->Height;
+      }
+    }
+    window->SetScaling(scaling);
+  }
   // The input: the script's over the window's when there is a window
   // (script events take the way a person's input takes), else the
   // script's alone. Script events are timed by wake-ups of the loop.
@@ -339,24 +378,31 @@ int Run(const TOptions& o) {
   }
   TRecordingAudioDevice recorder(!o.AudioOutPath.empty());
   TGameRuntime parts(display);
-  // Speech: the desktop's service with a window, the trace without one.
-  std::unique_ptr<SpeechOutput> speech;
-  if (o.Speak && window != nullptr) {
-    speech = MakeDesktopSpeech();
-    std::string why;
-    if (!speech->Open(why)) {
-      std::fprintf(stderr, "opalplay: no speech (%s); the game goes on without it\n", why.c_str());
-      speech.reset();
+  parts.SetFullScreenKind(o.ExclusiveFullScreen ? TFullScreenKind::Exclusive : TFullScreenKind::Desktop);
+  // Speech: the desktop's service with a window, the trace without one,
+  // made when speech is first turned on (--speak, game.ini's [Player]
+  // Speak=1, or the settings item).
+  const bool headless_speech = window == nullptr;
+  parts.SetSpeechMaker([headless_speech]() -> std::unique_ptr<SpeechOutput> {
+    std::unique_ptr<SpeechOutput> speech;
+    if (!headless_speech) {
+      speech = MakeDesktopSpeech();
+      std::string why;
+      if (!speech->Open(why)) {
+        std::fprintf(stderr, "opalplay: no speech (%s); the game goes on without it\n", why.c_str());
+        return nullptr;
+      }
+    } else {
+      auto traced = std::make_unique<TRecordingSpeech>();
+      traced->OnSpeak = [](const std::string& utf8) { Trace().Line("speak: " + cp932::FromUtf8(utf8)); };
+      speech = std::move(traced);
     }
-  } else if (o.Speak) {
-    auto traced = std::make_unique<TRecordingSpeech>();
-    traced->OnSpeak = [](const std::string& utf8) { Trace().Line("speak: " + cp932::FromUtf8(utf8)); };
-    speech = std::move(traced);
-  }
-  if (speech != nullptr) {
     speech->SetLanguage("ja");
-    parts.SetSpeech(speech.get());
-  }
+    return speech;
+  });
+  TIniFile settings;
+  settings.Load(ini_path);
+  const bool speak_at_start = o.Speak || settings.ReadBool("Player", "Speak", false);
   parts.SetSaveFolder(o.SaveDir);
   parts.SetAudioDevice(speaker != nullptr ? static_cast<AudioDevice*>(speaker.get()) : &recorder);
   TSdlCursors cursors;
@@ -377,6 +423,7 @@ int Run(const TOptions& o) {
     form.MainWindow = window.get();
     form.LogoDone = !TGameRuntime::HasLogo();
     form.JapaneseSystem = SystemLanguageIsJapanese();
+    form.Speaking = parts.SetSpeaking(speak_at_start);
     TStartOptions start;
     start.Executable = exe;
     start.Args = o.Args;
@@ -437,6 +484,13 @@ int Run(const TOptions& o) {
       code = 1;
     }
     form.FormClose();
+  }
+  // A size the user gave the window is where it opens next time.
+  if (window != nullptr && window->UserResized()) {
+    std::string why;
+    if (!WritePlayerKeys(ini_path, {{"WindowWidth", window->WindowedWidth()}, {"WindowHeight", window->WindowedHeight()}},
+                         &why))
+      std::fprintf(stderr, "opalplay: the window size is not remembered: %s\n", cp932::ToUtf8(why).c_str());
   }
   if (code == 0 && strict_stop()) code = 3;
   SetTrace(nullptr);

@@ -46,8 +46,13 @@ class Display {
   // Every mode the display reports, in its own order, with refresh rates.
   virtual std::vector<DisplayMode> Modes() = 0;
   virtual bool SetMode(const DisplayMode& mode) = 0;
+  // Full screen at the desktop's own mode (true), the window scaling its
+  // content to it, or back to a window (false). No mode is changed.
+  virtual bool SetDesktopFullScreen(bool on) = 0;
   // Copies `rect` of `buffer` to the same place of the window's panel.
   virtual void Present(TCustomDIBX& buffer, const TRect& rect) = 0;
+  // Shows what the presents since the last flush changed.
+  virtual void Flush() {}
   // What the panel shows after the presents so far (32 bits); false when
   // nothing was presented.
   virtual bool CopyPresented(TDIBX& out) {
@@ -74,6 +79,7 @@ class THeadlessDisplay : public Display {
   }
   std::vector<DisplayMode> Modes() override { return {}; }
   bool SetMode(const DisplayMode&) override { return false; }
+  bool SetDesktopFullScreen(bool) override { return false; }
   void Present(TCustomDIBX& buffer, const TRect& rect) override;
   bool CopyPresented(TDIBX& out) override;
   // What was presented, in the screen buffer's format; null before the
@@ -99,6 +105,7 @@ class TFakeDisplay : public Display {
     Calls.push_back("Close");
     IsOpen = false;
     Current = {};
+    DesktopFullScreen = false;
   }
   bool SetExclusive(bool exclusive) override {
     Calls.push_back(exclusive ? "Exclusive" : "Normal");
@@ -122,10 +129,17 @@ class TFakeDisplay : public Display {
     Current = mode;
     return true;
   }
+  bool SetDesktopFullScreen(bool on) override {
+    Calls.push_back(on ? "DesktopFullScreen" : "DesktopWindow");
+    if (on && FailDesktop) return false;
+    DesktopFullScreen = on;
+    return true;
+  }
   void Present(TCustomDIBX&, const TRect&) override { ++Presents; }
 
   bool IsAvailable = true, FailOpen = false, FailExclusive = false, FailNormal = false, FailSetMode = false;
-  bool IsOpen = false;
+  bool FailDesktop = false;
+  bool IsOpen = false, DesktopFullScreen = false;
   TDisplayFormat Desktop;
   DisplayMode Current;
   std::vector<DisplayMode> ReportedModes;

@@ -93,12 +93,21 @@ std::unique_ptr<TSdlScreen> TSdlScreen::Create(std::string& error) {
   }
   std::unique_ptr<TSdlScreen> screen(new TSdlScreen());
   screen->Window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480 + kDockHeight,
-                                     SDL_WINDOW_HIDDEN);
+                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (screen->Window_ == nullptr) {
     error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  // The renderer scales the canvas; without one the software renderer does.
+  screen->Renderer_ = SDL_CreateRenderer(screen->Window_, -1, 0);
+  if (screen->Renderer_ == nullptr) screen->Renderer_ = SDL_CreateRenderer(screen->Window_, -1, SDL_RENDERER_SOFTWARE);
+  if (screen->Renderer_ == nullptr || !screen->MakeCanvas(640, 480 + kDockHeight)) {
+    error = SDL_GetError();
+    return nullptr;  // the destructor gives the video subsystem back
+  }
+  screen->ExpectedW_ = screen->WindowedW_ = 640;
+  screen->ExpectedH_ = screen->WindowedH_ = 480 + kDockHeight;
   SDL_DisableScreenSaver();
   screen->Pads_ = std::make_unique<TSdlGamepads>();
   screen->LastWake_ = SDL_GetTicks();
@@ -111,6 +120,9 @@ std::unique_ptr<TSdlScreen> TSdlScreen::Create(std::string& error) {
 TSdlScreen::~TSdlScreen() {
   Pads_.reset();
   for (TShownTexture* t : {&Panel_, &Strip_}) SDL_FreeSurface(t->Surface);
+  SDL_FreeSurface(Canvas_);
+  if (CanvasTexture_ != nullptr) SDL_DestroyTexture(CanvasTexture_);
+  if (Renderer_ != nullptr) SDL_DestroyRenderer(Renderer_);
   if (Window_ != nullptr) SDL_DestroyWindow(Window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -119,10 +131,84 @@ void TSdlScreen::SetTitle(const std::string& cp932Title) {
   SDL_SetWindowTitle(Window_, cp932::ToUtf8(cp932Title).c_str());
 }
 
+uint32_t TSdlScreen::WindowId() const { return SDL_GetWindowID(Window_); }
+
 void TSdlScreen::Show() {
   SDL_ShowWindow(Window_);
   SDL_RaiseWindow(Window_);
   DrawToolbar();
+  Stale_ = true;
+  Flush();
+}
+
+// A black canvas of the client size and the texture that shows it.
+bool TSdlScreen::MakeCanvas(int32_t width, int32_t height) {
+  SDL_FreeSurface(Canvas_);
+  if (CanvasTexture_ != nullptr) SDL_DestroyTexture(CanvasTexture_);
+  CanvasTexture_ = nullptr;
+  Canvas_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+  if (Canvas_ == nullptr) return false;
+  SDL_FillRect(Canvas_, nullptr, SDL_MapRGB(Canvas_->format, 0, 0, 0));
+  CanvasTexture_ = SDL_CreateTexture(Renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  CanvasDirty_ = TRect{0, 0, width, height};
+  return CanvasTexture_ != nullptr;
+}
+
+void TSdlScreen::UpdateView() {
+  int ww = 0, wh = 0, ow = 0, oh = 0;
+  SDL_GetWindowSize(Window_, &ww, &wh);
+  if (SDL_GetRendererOutputSize(Renderer_, &ow, &oh) != 0) ow = ww, oh = wh;
+  View_.Set(Canvas_ != nullptr ? Canvas_->w : 0, Canvas_ != nullptr ? Canvas_->h : 0, ww, wh, ow, oh,
+            Scaling_.IntegerSteps);
+}
+
+std::optional<TViewPoint> TSdlScreen::FromWindow(int32_t x, int32_t y) {
+  UpdateView();
+  return View_.ToContent(x, y);
+}
+
+TViewPoint TSdlScreen::ToWindow(int32_t x, int32_t y) {
+  UpdateView();
+  return View_.ToWindow(x, y);
+}
+
+void TSdlScreen::Flush() {
+  if (Canvas_ == nullptr || CanvasTexture_ == nullptr) return;
+  const TRect d = Intersect(CanvasDirty_, TRect{0, 0, Canvas_->w, Canvas_->h});
+  if (!d.IsEmpty()) {
+    const SDL_Rect r{d.Left, d.Top, d.Right - d.Left, d.Bottom - d.Top};
+    const auto* at = static_cast<const uint8_t*>(Canvas_->pixels) + int64_t{d.Top} * Canvas_->pitch + int64_t{d.Left} * 4;
+    SDL_UpdateTexture(CanvasTexture_, &r, at, Canvas_->pitch);
+  }
+  CanvasDirty_ = {};
+  UpdateView();
+  // Nothing changed and the window still shows it: nothing to draw.
+  if (d.IsEmpty() && !Stale_ && View_.Target() == ShownTarget_) return;
+  Stale_ = false;
+  ShownTarget_ = View_.Target();
+  // At its own size the canvas is copied pixel for pixel.
+  SDL_SetTextureScaleMode(CanvasTexture_,
+                          Scaling_.Linear && !View_.Unscaled() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  SDL_SetRenderDrawColor(Renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(Renderer_);
+  const TRect& t = View_.Target();
+  if (!t.IsEmpty()) {
+    const SDL_Rect to{t.Left, t.Top, t.Right - t.Left, t.Bottom - t.Top};
+    SDL_RenderCopy(Renderer_, CanvasTexture_, nullptr, &to);
+  }
+  SDL_RenderPresent(Renderer_);
+}
+
+// The window's size while it is a window; a size other than the one the
+// player gave it last is the user's.
+void TSdlScreen::NoteWindowSize() {
+  if (Fullscreen() || (SDL_GetWindowFlags(Window_) & SDL_WINDOW_FULLSCREEN) != 0) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(Window_, &w, &h);
+  if (w <= 0 || h <= 0) return;
+  WindowedW_ = w;
+  WindowedH_ = h;
+  if (w != ExpectedW_ || h != ExpectedH_) UserResized_ = true;
 }
 
 // --- Window -----------------------------------------------------------------
@@ -136,6 +222,12 @@ bool TSdlScreen::SavePlacement() {
 
 void TSdlScreen::RestorePlacement() {
   if (!Saved_) return;
+  LeaveFullScreen();
+  if (SavedW_ != WindowedW_ || SavedH_ != WindowedH_) {
+    // The player's own change, not the user's.
+    ExpectedW_ = SavedW_;
+    ExpectedH_ = SavedH_;
+  }
   SDL_SetWindowSize(Window_, SavedW_, SavedH_);
   SDL_SetWindowPosition(Window_, SavedX_, SavedY_);
 }
@@ -144,27 +236,34 @@ void TSdlScreen::SetBorderless(bool borderless) { SDL_SetWindowBordered(Window_,
 
 void TSdlScreen::SetPosition(int32_t left, int32_t top) { SDL_SetWindowPosition(Window_, left, top); }
 
+// The canvas takes the size; the window takes its first size once, and
+// keeps whatever size it has after that (the user's, or the one a return
+// from full screen restores).
 void TSdlScreen::SetClientSize(int32_t width, int32_t height) {
-  SDL_SetWindowSize(Window_, std::max(1, width), std::max(1, height));
+  width = std::max(1, width);
+  height = std::max(1, height);
+  if (Canvas_ == nullptr || Canvas_->w != width || Canvas_->h != height) MakeCanvas(width, height);
+  if (!SizeChosen_) {
+    SizeChosen_ = true;
+    const int32_t scale = std::clamp(Scaling_.FirstScale, 1, 16);
+    const bool remembered = Scaling_.FirstWidth > 0 && Scaling_.FirstHeight > 0;
+    ExpectedW_ = WindowedW_ = remembered ? Scaling_.FirstWidth : width * scale;
+    ExpectedH_ = WindowedH_ = remembered ? Scaling_.FirstHeight : height * scale;
+    SDL_SetWindowSize(Window_, ExpectedW_, ExpectedH_);
+  }
   DrawToolbar();
+  Flush();
 }
 
-int32_t TSdlScreen::ClientWidth() {
-  int w = 0, h = 0;
-  SDL_GetWindowSize(Window_, &w, &h);
-  return w;
-}
+int32_t TSdlScreen::ClientWidth() { return Canvas_ != nullptr ? Canvas_->w : 0; }
 
-int32_t TSdlScreen::ClientHeight() {
-  int w = 0, h = 0;
-  SDL_GetWindowSize(Window_, &w, &h);
-  return h;
-}
+int32_t TSdlScreen::ClientHeight() { return Canvas_ != nullptr ? Canvas_->h : 0; }
 
 void TSdlScreen::ShowToolbar(bool shown) {
   if (shown == ToolbarShown_) return;
   ToolbarShown_ = shown;
   DrawToolbar();
+  Flush();
 }
 
 void TSdlScreen::PlacePanel(int32_t left, int32_t top, int32_t width, int32_t height) {
@@ -176,7 +275,7 @@ void TSdlScreen::PlacePanel(int32_t left, int32_t top, int32_t width, int32_t he
 
 // The strip at the top, painted by TToolbar and copied to the window.
 void TSdlScreen::DrawToolbar() {
-  SDL_Surface* s = SDL_GetWindowSurface(Window_);
+  SDL_Surface* s = Canvas_;
   if (s == nullptr || !ToolbarShown_ || PanelTop_ < kDockHeight || s->w <= 0) return;
   if (ToolbarFont_ == nullptr) ToolbarFont_ = TUiFont::Open(cp932::FromUtf8("ＭＳ Ｐゴシック"), 12);
   TDIBX strip;
@@ -199,16 +298,40 @@ void TSdlScreen::CenterOnWorkArea() {
   SDL_SetWindowPosition(Window_, work.x + (work.w - w) / 2, work.y + (work.h - h) / 2);
 }
 
-void TSdlScreen::WarpPointer(int32_t x, int32_t y) { SDL_WarpMouseInWindow(Window_, x, y); }
+void TSdlScreen::WarpPointer(int32_t x, int32_t y) {
+  const TViewPoint w = ToWindow(x, y);
+  SDL_WarpMouseInWindow(Window_, w.X, w.Y);
+}
 
 // --- Display ----------------------------------------------------------------
 
-void TSdlScreen::Close() { SetExclusive(false); }
+void TSdlScreen::Close() { LeaveFullScreen(); }
+
+void TSdlScreen::LeaveFullScreen() {
+  if (!Fullscreen()) return;
+  SDL_SetWindowFullscreen(Window_, 0);
+  Exclusive_ = Desktop_ = false;
+  Stale_ = true;
+  Flush();
+}
 
 bool TSdlScreen::SetExclusive(bool exclusive) {
   if (exclusive == Exclusive_) return true;
   if (SDL_SetWindowFullscreen(Window_, exclusive ? SDL_WINDOW_FULLSCREEN : 0) != 0) return false;
   Exclusive_ = exclusive;
+  Desktop_ = false;
+  Stale_ = true;
+  Flush();
+  return true;
+}
+
+bool TSdlScreen::SetDesktopFullScreen(bool on) {
+  if (on == Desktop_) return true;
+  if (SDL_SetWindowFullscreen(Window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+  Desktop_ = on;
+  Exclusive_ = false;
+  Stale_ = true;
+  Flush();
   return true;
 }
 
@@ -267,7 +390,7 @@ void TSdlScreen::Present(TCustomDIBX& buffer, const TRect& rect) {
 
 void TSdlScreen::PresentAt(TShownTexture& texture, TCustomDIBX& buffer, const TRect& rect, int32_t left,
                            int32_t top) {
-  SDL_Surface* s = SDL_GetWindowSurface(Window_);
+  SDL_Surface* s = Canvas_;
   if (s == nullptr || buffer.Empty()) return;
   TRect r = rect;
   r.Left = std::max({r.Left, 0, -left});
@@ -292,11 +415,12 @@ void TSdlScreen::PresentAt(TShownTexture& texture, TCustomDIBX& buffer, const TR
   SDL_Rect from{r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
   SDL_Rect to{left + r.Left, top + r.Top, from.w, from.h};
   if (SDL_BlitSurface(texture.Surface, &from, s, &to) != 0) return;
-  SDL_UpdateWindowSurfaceRects(Window_, &to, 1);
+  const TRect changed{to.x, to.y, to.x + to.w, to.y + to.h};
+  CanvasDirty_ = CanvasDirty_.IsEmpty() ? changed : BoundingBox(CanvasDirty_, changed);
 }
 
 bool TSdlScreen::CopyPanel(TDIBX& out) {
-  SDL_Surface* s = SDL_GetWindowSurface(Window_);
+  SDL_Surface* s = Canvas_;
   if (s == nullptr || PanelWidth_ <= 0 || PanelHeight_ <= 0) return false;
   const int w = std::min(PanelWidth_, s->w - PanelLeft_), h = std::min(PanelHeight_, s->h - PanelTop_);
   if (w <= 0 || h <= 0) return false;
@@ -323,6 +447,7 @@ void TSdlScreen::BeginWake() {
   Pads_->Mapper.SetBounds(ClientWidth(), ClientHeight());
   Pads_->Mapper.Tick(now - LastWake_);
   LastWake_ = now;
+  if (!CanvasDirty_.IsEmpty()) Flush();
 }
 
 bool TSdlScreen::NextPadEvent(TInputEvent& out) {
@@ -355,28 +480,43 @@ bool TSdlScreen::Poll(TInputEvent& out) {
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE: out.Kind = TInputKind::Close; return true;
           case SDL_WINDOWEVENT_FOCUS_GAINED: out.Kind = TInputKind::FocusIn; return true;
-          case SDL_WINDOWEVENT_FOCUS_LOST: out.Kind = TInputKind::FocusOut; return true;
-          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            AltHeld_ = false;
+            out.Kind = TInputKind::FocusOut;
+            return true;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
-            DrawToolbar();
-            SDL_UpdateWindowSurface(Window_);
+            NoteWindowSize();
+            Stale_ = true;
+            Flush();
+            continue;
+          case SDL_WINDOWEVENT_EXPOSED:
+            Stale_ = true;
+            Flush();
             continue;
           default: continue;
         }
-      case SDL_MOUSEMOTION:
+      case SDL_MOUSEMOTION: {
+        // Over the bars the pointer is on nothing.
+        const std::optional<TViewPoint> at = FromWindow(e.motion.x, e.motion.y);
+        if (!at) continue;
         out.Kind = TInputKind::MouseMove;
-        out.X = e.motion.x;
-        out.Y = e.motion.y;
+        out.X = at->X;
+        out.Y = at->Y;
         if (PadWarp_ && PadWarp_->first == out.X && PadWarp_->second == out.Y) {
           PadWarp_.reset();
           continue;
         }
         Pads_->Mapper.NotePointer(out.X, out.Y);
         return true;
+      }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
-        out.X = e.button.x;
-        out.Y = e.button.y;
+        // A press on a bar reaches nothing; a release anywhere lets go.
+        const std::optional<TViewPoint> at = FromWindow(e.button.x, e.button.y);
+        if (!at && e.type == SDL_MOUSEBUTTONDOWN) continue;
+        const TViewPoint p = at ? *at : View_.ToContentClamped(e.button.x, e.button.y);
+        out.X = p.X;
+        out.Y = p.Y;
         out.Button = e.button.button == SDL_BUTTON_RIGHT    ? TPointerButton::Right
                      : e.button.button == SDL_BUTTON_MIDDLE ? TPointerButton::Middle
                                                             : TPointerButton::Left;
@@ -396,6 +536,14 @@ bool TSdlScreen::Poll(TInputEvent& out) {
       }
       case SDL_KEYDOWN:
       case SDL_KEYUP:
+        if (e.key.keysym.scancode == SDL_SCANCODE_LALT || e.key.keysym.scancode == SDL_SCANCODE_RALT)
+          AltHeld_ = e.type == SDL_KEYDOWN;
+        // Alt+Enter switches the screen as the toolbar's button does.
+        if (e.type == SDL_KEYDOWN && e.key.repeat == 0 && AltHeld_ &&
+            (e.key.keysym.scancode == SDL_SCANCODE_RETURN || e.key.keysym.scancode == SDL_SCANCODE_KP_ENTER)) {
+          out.Kind = TInputKind::ToolbarScreen;
+          return true;
+        }
         out.Key = VirtualKeyOf(e.key.keysym.scancode, e.key.keysym.sym);
         if (out.Key == 0) continue;
         out.Kind = e.type == SDL_KEYDOWN ? TInputKind::KeyDown : TInputKind::KeyUp;
@@ -429,12 +577,14 @@ void TSdlScreen::Push(const TInputEvent& in) {
   SDL_Event e{};
   const Uint32 id = SDL_GetWindowID(Window_);
   switch (in.Kind) {
-    case TInputKind::MouseMove:
+    case TInputKind::MouseMove: {
+      const TViewPoint w = ToWindow(in.X, in.Y);
       e.type = SDL_MOUSEMOTION;
       e.motion.windowID = id;
-      e.motion.x = in.X;
-      e.motion.y = in.Y;
+      e.motion.x = w.X;
+      e.motion.y = w.Y;
       break;
+    }
     case TInputKind::MouseDown:
     case TInputKind::MouseUp: {
       int x = 0, y = 0;
@@ -444,8 +594,9 @@ void TSdlScreen::Push(const TInputEvent& in) {
       e.button.button = static_cast<Uint8>(SdlButton(in.Button));
       e.button.state = in.Kind == TInputKind::MouseDown ? SDL_PRESSED : SDL_RELEASED;
       e.button.clicks = 1;
-      e.button.x = in.X != 0 || in.Y != 0 ? in.X : x;
-      e.button.y = in.X != 0 || in.Y != 0 ? in.Y : y;
+      const TViewPoint w = ToWindow(in.X, in.Y);
+      e.button.x = in.X != 0 || in.Y != 0 ? w.X : x;
+      e.button.y = in.X != 0 || in.Y != 0 ? w.Y : y;
       break;
     }
     case TInputKind::WheelDown:
@@ -510,7 +661,8 @@ void TSdlScreen::Push(const TInputEvent& in) {
 }
 
 void TSdlScreen::SetTextInputRect(int32_t x, int32_t y, int32_t w, int32_t h) {
-  SDL_Rect r{x, y, w, h};
+  const TViewPoint from = ToWindow(x, y), to = ToWindow(x + w, y + h);
+  SDL_Rect r{from.X, from.Y, std::max(0, to.X - from.X), std::max(0, to.Y - from.Y)};
   SDL_SetTextInputRect(&r);
 }
 

@@ -3,6 +3,12 @@
 // window the full-screen switch moves (Window), the display the screen
 // manager presents to (Display) and the window system's input as
 // TInputEvent (EventSource).
+//
+// The client area the player sees (ClientWidth, ClientHeight, the panel's
+// place, pointer positions) is a canvas of the size SetClientSize gives.
+// The real window may have any size: the canvas is shown scaled to it with
+// its aspect kept and bars around it (TScaledView), pointer positions come
+// back in canvas pixels and warps go forward to the window.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +21,13 @@
 #include "platform/event_source.h"
 #include "platform/input_event.h"
 #include "platform/panel_texture.h"
+#include "platform/scaled_view.h"
 #include "platform/sdl_gamepads.h"
 #include "platform/window.h"
 
+struct SDL_Renderer;
 struct SDL_Surface;
+struct SDL_Texture;
 struct SDL_Window;
 
 namespace opal {
@@ -29,6 +38,16 @@ class TUiFont;
 class TSdlScreen : public Window, public Display, public EventSource {
  public:
   static constexpr int32_t kDockHeight = 22;  // the toolbar strip
+
+  // How the canvas is shown in a window of another size, and the window's
+  // first size: FirstWidth x FirstHeight when given (a remembered size),
+  // else the canvas at FirstScale times its size.
+  struct TScaling {
+    bool Linear = true;         // linear filtering, else nearest
+    bool IntegerSteps = false;  // whole multiples of the canvas only
+    int32_t FirstScale = 1;
+    int32_t FirstWidth = 0, FirstHeight = 0;
+  };
 
   // Opens SDL's video and a hidden window; null (with the reason) when
   // there is no display to open.
@@ -43,7 +62,17 @@ class TSdlScreen : public Window, public Display, public EventSource {
   void WarpPointer(int32_t x, int32_t y) override;
   // What the panel shows now, read back from the window.
   bool CopyPanel(TDIBX& out);
-  bool Fullscreen() const { return Exclusive_; }
+  bool Fullscreen() const { return Exclusive_ || Desktop_; }
+  void SetScaling(const TScaling& scaling) { Scaling_ = scaling; }
+  // Where the canvas lies in the window as it was last shown.
+  const TScaledView& View() const { return View_; }
+  // The window's size (its own units) when it last was a window, and
+  // whether the user gave it that size.
+  int32_t WindowedWidth() const { return WindowedW_; }
+  int32_t WindowedHeight() const { return WindowedH_; }
+  bool UserResized() const { return UserResized_; }
+  // The window system's number of the window.
+  uint32_t WindowId() const;
 
   // Window
   bool SavePlacement() override;
@@ -79,7 +108,10 @@ class TSdlScreen : public Window, public Display, public EventSource {
   bool GetFormat(TDisplayFormat& out) override;
   std::vector<DisplayMode> Modes() override;
   bool SetMode(const DisplayMode& mode) override;
+  bool SetDesktopFullScreen(bool on) override;
   void Present(TCustomDIBX& buffer, const TRect& rect) override;
+  // Shows the canvas, scaled, with the bars.
+  void Flush() override;
   bool CopyPresented(TDIBX& out) override { return CopyPanel(out); }
   // Reports a desktop of 15, 16 or 32 bits whatever the machine's is (0:
   // the machine's). The panel keeps a texture of the screen buffer's own
@@ -99,13 +131,30 @@ class TSdlScreen : public Window, public Display, public EventSource {
   TSdlScreen() = default;
   int32_t DesktopDepth_ = 0;
   void DrawToolbar();
+  bool MakeCanvas(int32_t width, int32_t height);
+  void UpdateView();
+  void LeaveFullScreen();
+  // A window position in canvas pixels (none on a bar), and back.
+  std::optional<TViewPoint> FromWindow(int32_t x, int32_t y);
+  TViewPoint ToWindow(int32_t x, int32_t y);
+  void NoteWindowSize();
   void PresentAt(TShownTexture& texture, TCustomDIBX& buffer, const TRect& rect, int32_t left, int32_t top);
   bool ToolbarHit(int32_t x, int32_t y, TInputKind& kind) const;
 
   SDL_Window* Window_ = nullptr;
+  SDL_Renderer* Renderer_ = nullptr;
+  SDL_Surface* Canvas_ = nullptr;         // the client area at its own size
+  SDL_Texture* CanvasTexture_ = nullptr;  // the canvas as the renderer shows it
+  TRect CanvasDirty_{};                   // changed since the last flush
+  TRect ShownTarget_{};                   // where the last flush put it
+  bool Stale_ = true;                     // the window must be drawn again
+  TScaledView View_;
+  TScaling Scaling_;
+  bool SizeChosen_ = false, UserResized_ = false, AltHeld_ = false;
+  int32_t ExpectedW_ = 0, ExpectedH_ = 0, WindowedW_ = 0, WindowedH_ = 0;
   TShownTexture Panel_, Strip_;
   std::unique_ptr<TUiFont> ToolbarFont_;
-  bool Exclusive_ = false, ToolbarShown_ = true;
+  bool Exclusive_ = false, Desktop_ = false, ToolbarShown_ = true;
   int32_t PanelLeft_ = 0, PanelTop_ = 0, PanelWidth_ = 0, PanelHeight_ = 0;
   int32_t SavedX_ = 0, SavedY_ = 0, SavedW_ = 0, SavedH_ = 0;
   bool Saved_ = false;

@@ -2,6 +2,9 @@
 // interpret input: it hands the stage raw records in panel coordinates.
 #include <string>
 
+#include "common/diagnostics.h"
+#include "shell/game_ini.h"
+
 #include "platform/window.h"
 #include "shell/form_view.h"
 #include "shell/loop_thread.h"
@@ -107,6 +110,14 @@ void TFormView::FPS111Click(int32_t divisor) {
 
 void TFormView::actFullScrExecute() {
   if (ScreenMan != nullptr) SetFullScreen(!ScreenMan->FullScreenActive);
+}
+
+void TFormView::SpeechClick() {
+  Speaking = Parts_.SetSpeaking(!Speaking);
+  if (ExeFolder_.empty()) return;
+  std::string why;
+  if (!WritePlayerKeys(ExeFolder_ + "game.ini", {{"Speak", Speaking ? 1 : 0}}, &why))
+    ReportError("the speech setting is not kept: " + why);
 }
 
 void TFormView::ApplicationDeactivate() {

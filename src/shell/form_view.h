@@ -68,6 +68,9 @@ class TRuntimeParts {
   virtual void TextInput(const std::string&) {}
   virtual void Composition(const std::string&, int32_t, int32_t) {}
   virtual void ClearInput() {}
+  // Speech of pages and choices on or off; whether it is on afterwards
+  // (off when no speech can be had).
+  virtual bool SetSpeaking(bool) { return false; }
   // Media paused while the application is inactive, and resumed.
   virtual void SuspendMedia() {}
   virtual void ResumeMedia() {}
@@ -127,6 +130,10 @@ class TFormView {
   void FPS111Click(int32_t divisor);
   void FPSAUTO1Click() { AutoFrameRate = true; }
   void actFullScrExecute();
+  // The settings item that turns speech on and off; game.ini's [Player]
+  // Speak keeps the choice for the next start.
+  void SpeechClick();
+  bool Speaking = false;
   int32_t TargetFrameMs = 16;
   bool AutoFrameRate = false;
 

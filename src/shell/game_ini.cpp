@@ -1,8 +1,9 @@
 #include "shell/game_ini.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <charconv>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -195,6 +196,29 @@ TPadMapping ReadPadMapping(const std::string& path, std::vector<std::string>* pr
     }
   }
   return m;
+}
+
+std::optional<TWindowSize> ReadWindowSize(const std::string& path) {
+  TIniFile ini;
+  ini.Load(path);
+  constexpr int32_t kLargest = 16384;
+  const TWindowSize size{ini.ReadInteger("Player", "WindowWidth", 0), ini.ReadInteger("Player", "WindowHeight", 0)};
+  if (size.Width < 1 || size.Height < 1 || size.Width > kLargest || size.Height > kLargest) return std::nullopt;
+  return size;
+}
+
+bool WritePlayerKeys(const std::string& path, const std::vector<std::pair<std::string, int32_t>>& keys,
+                     std::string* error) {
+  // A file too large to be settings reads as empty; it is not replaced.
+  std::error_code ec;
+  if (std::filesystem::file_size(path, ec) > kMaxIniBytes && !ec) {
+    if (error != nullptr) *error = path + " is too large for a settings file; it is left as it is";
+    return false;
+  }
+  TIniFile ini;
+  ini.Load(path);
+  for (const auto& [key, value] : keys) ini.WriteInteger("Player", key, value);
+  return ini.Save(path, error);
 }
 
 }  // namespace opal

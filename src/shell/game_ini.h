@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/run_state.h"
@@ -64,5 +65,19 @@ TPlayerSettings ReadGameIni(const std::string& path, const TPlayerSettings& curr
 // the default; a value that names no action keeps it too, and is said in
 // `problems` (a line each).
 TPadMapping ReadPadMapping(const std::string& path, std::vector<std::string>* problems = nullptr);
+
+// The window's size when the player last ended, [Player] WindowWidth and
+// WindowHeight; none when either is missing or outside 1..16384.
+struct TWindowSize {
+  int32_t Width = 0, Height = 0;
+  bool operator==(const TWindowSize&) const = default;
+};
+std::optional<TWindowSize> ReadWindowSize(const std::string& path);
+
+// Sets integer keys of [Player], keeping the rest of the file as it is;
+// false (the old file untouched, `error` set) when it cannot be written or
+// is too large to be a settings file.
+bool WritePlayerKeys(const std::string& path, const std::vector<std::pair<std::string, int32_t>>& keys,
+                     std::string* error = nullptr);
 
 }  // namespace opal

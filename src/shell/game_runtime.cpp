@@ -96,7 +96,17 @@ bool TGameRuntime::CreateProject(TFormView& form) {
 }
 
 void TGameRuntime::TSpeechBridge::SpeakText(const std::string& text) {
-  if (Output != nullptr) Output->Speak(cp932::ToUtf8(text));
+  if (Enabled && Output != nullptr) Output->Speak(cp932::ToUtf8(text));
+}
+
+bool TGameRuntime::SetSpeaking(bool on) {
+  if (on && Speech_.Output == nullptr && SpeechMaker_) {
+    OwnSpeech_ = SpeechMaker_();
+    SpeechMaker_ = nullptr;  // asked once: no second warning
+    Speech_.Output = OwnSpeech_.get();
+  }
+  Speech_.Enabled = on && Speech_.Output != nullptr;
+  return Speech_.Enabled;
 }
 
 void TGameRuntime::InitStage() {
@@ -122,7 +132,8 @@ void TGameRuntime::InitStage() {
   Services_.Files = &StageFiles_;
   Services_.Fonts = Fonts_.get();
   Services_.WordHost = &WordHost_;
-  if (Speech_.Output != nullptr) Services_.Speech = &Speech_;
+  // Speech may be turned on later; the bridge says nothing while it is off.
+  if (Speech_.Output != nullptr || SpeechMaker_) Services_.Speech = &Speech_;
   Wipes_.Context.Files = &StageFiles_;
   Wipes_.Context.Warn = [](const std::string& message) { ReportError(message); };
   Services_.Wipes = &Wipes_;
@@ -210,7 +221,7 @@ void TGameRuntime::MediaInit() {
   SoundInit();
   if (Project_ == nullptr || Project_->Width <= 0 || Project_->Height <= 0 || Stage_ == nullptr) return;
   Screen_ = std::make_unique<TScreenManager>(Display_, Project_->Width, Project_->Height, Project_->FullScreenWidth,
-                                             Project_->FullScreenHeight);
+                                             Project_->FullScreenHeight, FullScreenKind_);
   if (Form_ != nullptr) Form_->ScreenMan = Screen_.get();
   RecreatePixels();
 }

@@ -3,6 +3,7 @@
 // will own. What has no part yet keeps the empty defaults.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -125,6 +126,17 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   // Where the text of message pages and choices is spoken; none: nothing
   // is. Set before the stage is made; not owned.
   void SetSpeech(SpeechOutput* speech) { Speech_.Output = speech; }
+  // Makes the output the first time speech is turned on; it gives null
+  // (having said why) when there is none.
+  // Set before the stage is made; speech is off until SetSpeaking(true).
+  void SetSpeechMaker(std::function<std::unique_ptr<SpeechOutput>()> maker) {
+    SpeechMaker_ = std::move(maker);
+    Speech_.Enabled = false;
+  }
+  bool SetSpeaking(bool on) override;
+  // Full screen at the desktop's mode (the default) or by a mode switch.
+  // Set before the media start.
+  void SetFullScreenKind(TFullScreenKind kind) { FullScreenKind_ = kind; }
   TSoundMixer* Mixer() { return Mixer_.get(); }
 
   TProject* Project() { return Project_.get(); }
@@ -133,6 +145,7 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
 
  private:
   Display& Display_;
+  TFullScreenKind FullScreenKind_ = TFullScreenKind::Desktop;
   Cursors* Cursors_ = nullptr;
   TFormView* Form_ = nullptr;
   void EndLogo(TFormView& form);
@@ -191,7 +204,10 @@ class TGameRuntime : public TRuntimeParts, public TCallManHost {
   struct TSpeechBridge : TSpeechSink {
     void SpeakText(const std::string& text) override;
     SpeechOutput* Output = nullptr;
+    bool Enabled = true;
   } Speech_;
+  std::function<std::unique_ptr<SpeechOutput>()> SpeechMaker_;
+  std::unique_ptr<SpeechOutput> OwnSpeech_;
   std::unique_ptr<TSoundMixer> Mixer_;
   void SoundInit();
   std::unique_ptr<TProject> Project_;

@@ -47,9 +47,9 @@ int32_t ChooseMode(const std::vector<DisplayMode>& modes, int32_t want_width, in
 }
 
 TScreenManager::TScreenManager(Display& display, int32_t width, int32_t height, int32_t full_screen_width,
-                               int32_t full_screen_height)
+                               int32_t full_screen_height, TFullScreenKind kind)
     : Width(width), Height(height), FullScreenWidth(full_screen_width), FullScreenHeight(full_screen_height),
-      Display_(display) {
+      Kind(kind), Display_(display) {
   ListModes();
   ModeIndex = -2;
   SetModeIndex(-1);
@@ -63,7 +63,9 @@ void TScreenManager::ListModes() {
   if (!Display_.Available()) return;
   if (!Display_.Open()) throw EOpalError(kDisplayInitFailed);
   TDisplayFormat format;
-  if (!Display_.SetExclusive(true) || !Display_.GetFormat(format)) {
+  // Only a mode switch needs the display taken to list its modes.
+  const bool take = Kind == TFullScreenKind::Exclusive;
+  if ((take && !Display_.SetExclusive(true)) || !Display_.GetFormat(format)) {
     Display_.Close();
     throw EOpalError(kDisplayInitFailed);
   }
@@ -73,7 +75,7 @@ void TScreenManager::ListModes() {
     Modes.push_back(m);
   }
   ChosenModeIndex = ChooseMode(Modes, FullScreenWidth, FullScreenHeight, PreferredBitCount);
-  Display_.SetExclusive(false);
+  if (take) Display_.SetExclusive(false);
   Display_.Close();
 }
 
@@ -119,19 +121,7 @@ void TScreenManager::CreateScreenBuffer() {
   }
   TDisplayFormat format;
   if (ModeIndex >= 0) {
-    // An index past the list never reaches the display: the attempt fails.
-    if (ModeIndex >= ModeCount() || !Display_.SetExclusive(true)) {
-      CloseDisplay();
-      return;
-    }
-    if (!Display_.SetMode(Modes[static_cast<size_t>(ModeIndex)])) {
-      Display_.SetExclusive(false);
-      CloseDisplay();
-      return;
-    }
-    Display_.GetFormat(format);
-    MakeBuffer(format.BitCount < 16 || Is555(format) ? 15 : format.BitCount == 16 ? 16 : 32);
-    FullScreenActive = true;
+    if (EnterFullScreen()) FullScreenActive = true;
     return;
   }
   if (!Display_.SetExclusive(false)) {
@@ -140,6 +130,40 @@ void TScreenManager::CreateScreenBuffer() {
   }
   Display_.GetFormat(format);
   MakeBuffer(Is555(format) ? 15 : format.BitCount <= 16 ? 16 : 32);
+}
+
+// Full screen in Modes[ModeIndex] and a screen buffer of its depth; false
+// (the display released) when it cannot be had.
+bool TScreenManager::EnterFullScreen() {
+  // An index past the list never reaches the display: the attempt fails.
+  if (ModeIndex >= ModeCount()) {
+    CloseDisplay();
+    return false;
+  }
+  const DisplayMode& mode = Modes[static_cast<size_t>(ModeIndex)];
+  if (Kind == TFullScreenKind::Desktop) {
+    if (!Display_.SetDesktopFullScreen(true)) {
+      CloseDisplay();
+      return false;
+    }
+    // The depth the mode would have given, so that the stage is drawn as
+    // a switch to it would draw it.
+    MakeBuffer(mode.BitCount < 16 ? 15 : mode.BitCount <= 16 ? static_cast<int32_t>(mode.BitCount) : 32);
+    return true;
+  }
+  if (!Display_.SetExclusive(true)) {
+    CloseDisplay();
+    return false;
+  }
+  if (!Display_.SetMode(mode)) {
+    Display_.SetExclusive(false);
+    CloseDisplay();
+    return false;
+  }
+  TDisplayFormat format;
+  Display_.GetFormat(format);
+  MakeBuffer(format.BitCount < 16 || Is555(format) ? 15 : format.BitCount == 16 ? 16 : 32);
+  return true;
 }
 
 void TScreenManager::Present(const std::vector<TRect>& dirty, const TRect& transition) {
@@ -154,6 +178,7 @@ void TScreenManager::Present(const std::vector<TRect>& dirty, const TRect& trans
     const TRect part = Intersect(transition, whole);
     if (!part.IsEmpty()) Display_.Present(*ScreenBuffer, part);
   }
+  Display_.Flush();
 }
 
 void TScreenManager::FreeDX() {

@@ -14,13 +14,19 @@
 
 namespace opal {
 
+// How full screen is had: at the desktop's own mode with the stage scaled
+// to it (the mode list and the chosen mode are kept and answered all the
+// same, and the screen buffer takes the chosen mode's depth), or by taking
+// the display exclusively and switching to the chosen mode.
+enum class TFullScreenKind : uint8_t { Desktop, Exclusive };
+
 class TScreenManager {
  public:
   // Lists and chooses the modes, then opens the window (SetModeIndex(-1)).
   // Throws "DirectDrawを初期化できません" when the display exists but cannot
-  // be opened, taken or asked for its format.
+  // be opened, taken (exclusive full screen only) or asked for its format.
   TScreenManager(Display& display, int32_t width, int32_t height, int32_t full_screen_width,
-                 int32_t full_screen_height);
+                 int32_t full_screen_height, TFullScreenKind kind = TFullScreenKind::Desktop);
   ~TScreenManager();
   TScreenManager(const TScreenManager&) = delete;
   TScreenManager& operator=(const TScreenManager&) = delete;
@@ -46,8 +52,10 @@ class TScreenManager {
   std::unique_ptr<TDIBX> ScreenBuffer;
   int32_t ScreenBitCount = 0;
   bool FullScreenActive = false;
+  const TFullScreenKind Kind;
 
  private:
+  bool EnterFullScreen();
   void ListModes();
   void CreateScreenBuffer();
   void MakeBuffer(int32_t bit_count);

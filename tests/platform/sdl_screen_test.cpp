@@ -245,3 +245,124 @@ TEST_F(SdlScreenEvents, AScreenOfFifteenOrSixteenBitsIsShownFromATextureOfItsFor
 
 }  // namespace
 }  // namespace opal
+
+namespace opal {
+namespace {
+
+// The window at another size than its canvas: 320 x 262 shown in 1000 x 524
+// is twice its size with bars of 180 on either side.
+class SdlScaledWindow : public SdlScreenEvents {
+ protected:
+  void SetUp() override {
+    SdlScreenEvents::SetUp();
+    if (Screen == nullptr) return;
+    TSdlScreen::TScaling scaling;
+    scaling.Linear = false;
+    scaling.FirstWidth = 1000;
+    scaling.FirstHeight = 524;
+    Screen->SetScaling(scaling);
+    Screen->SetClientSize(320, 262);
+    Screen->PlacePanel(0, TSdlScreen::kDockHeight, 320, 240);
+    Drain();
+  }
+  void Button(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.windowID = Screen->WindowId();
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+  }
+  void Motion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = Screen->WindowId();
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+  }
+};
+
+TEST_F(SdlScaledWindow, PointerPositionsComeBackInCanvasPixelsAndTheBarsReachNothing) {
+  EXPECT_EQ(Screen->View().Target(), (TRect{180, 0, 820, 524}));
+  Button(SDL_MOUSEBUTTONDOWN, 179, 300);  // a bar
+  Button(SDL_MOUSEBUTTONDOWN, 819, 523);  // the right and bottom edge pixels
+  Button(SDL_MOUSEBUTTONUP, 950, 10);     // let go over a bar
+  Motion(900, 10);                        // over a bar
+  Motion(181, 45);
+  const std::vector<TInputEvent> got = Drain();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].Kind, TInputKind::MouseDown);
+  EXPECT_EQ((std::pair{got[0].X, got[0].Y}), (std::pair{319, 261}));
+  EXPECT_EQ(got[1].Kind, TInputKind::MouseUp);
+  EXPECT_EQ((std::pair{got[1].X, got[1].Y}), (std::pair{319, 5}));
+  EXPECT_EQ(got[2].Kind, TInputKind::MouseMove);
+  EXPECT_EQ((std::pair{got[2].X, got[2].Y}), (std::pair{0, 22}));
+
+  // A warp (@MouseX, @MouseY) and a scripted click go forward to the window
+  // and come back as the canvas pixel they named.
+  Screen->WarpPointer(100, 50);
+  TInputEvent click;
+  click.Kind = TInputKind::MouseDown;
+  click.X = 319, click.Y = 261;
+  Screen->Push(click);
+  std::vector<TInputEvent> back;
+  for (const TInputEvent& e : Drain())
+    if (e.Kind == TInputKind::MouseMove || e.Kind == TInputKind::MouseDown) back.push_back(e);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ((std::pair{back[0].X, back[0].Y}), (std::pair{100, 50}));
+  EXPECT_EQ((std::pair{back[1].X, back[1].Y}), (std::pair{319, 261}));
+}
+
+TEST_F(SdlScaledWindow, TheWindowShowsTheCanvasScaledBetweenBlackBars) {
+  Screen->ShowToolbar(false);
+  Screen->PlacePanel(0, 0, 320, 262);
+  TDIBX red;
+  red.SetSize(320, 262, 32);
+  for (int32_t y = 0; y < 262; ++y)
+    for (int32_t x = 0; x < 320; ++x) red.SetPixel(x, y, 0xFF0000);
+  red.SetPixel(319, 261, 0x0000FF);
+  Screen->Present(red, red.BoundsRect());
+  Screen->Flush();
+  SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(Screen->WindowId()));
+  ASSERT_NE(renderer, nullptr);
+  std::vector<uint32_t> shown(1000 * 524);
+  ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, shown.data(), 1000 * 4), 0)
+      << SDL_GetError();
+  const auto at = [&](int x, int y) { return shown[static_cast<size_t>(y) * 1000 + x] & 0xFFFFFF; };
+  EXPECT_EQ(at(179, 100), 0u);
+  EXPECT_EQ(at(180, 0), 0xFF0000u);
+  EXPECT_EQ(at(817, 521), 0xFF0000u);
+  EXPECT_EQ(at(818, 522), 0x0000FFu);  // the corner pixel, twice its size
+  EXPECT_EQ(at(819, 523), 0x0000FFu);
+  EXPECT_EQ(at(820, 300), 0u);
+}
+
+TEST_F(SdlScaledWindow, AResizeByTheUserIsKeptAndAltEnterSwitchesTheScreen) {
+  EXPECT_FALSE(Screen->UserResized());
+  SDL_SetWindowSize(SDL_GetWindowFromID(Screen->WindowId()), 700, 600);
+  Drain();
+  EXPECT_TRUE(Screen->UserResized());
+  EXPECT_EQ((std::pair{Screen->WindowedWidth(), Screen->WindowedHeight()}), (std::pair{700, 600}));
+  EXPECT_EQ(Screen->ClientWidth(), 320);  // the canvas keeps its size
+
+  const auto key = [&](TInputKind kind, int32_t vk) {
+    TInputEvent e;
+    e.Kind = kind;
+    e.Key = vk;
+    Screen->Push(e);
+  };
+  key(TInputKind::KeyDown, 0x12);  // Alt
+  key(TInputKind::KeyDown, 0x0D);  // Enter
+  key(TInputKind::KeyUp, 0x12);
+  key(TInputKind::KeyDown, 0x0D);
+  std::vector<TInputKind> kinds;
+  for (const TInputEvent& e : Drain())
+    if (e.Kind != TInputKind::KeyUp) kinds.push_back(e.Kind);
+  EXPECT_EQ(kinds, (std::vector<TInputKind>{TInputKind::KeyDown, TInputKind::ToolbarScreen, TInputKind::KeyDown}));
+}
+
+}  // namespace
+}  // namespace opal

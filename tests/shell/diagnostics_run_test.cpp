@@ -231,5 +231,26 @@ TEST(DiagnosticsRun, AnUnknownOptionIsAUsageError) {
   }
 }
 
+// The window's options take only the values they name.
+TEST(DiagnosticsRun, TheWindowOptionsRefuseValuesTheyDoNotName) {
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string Says;
+  };
+  const std::vector<TCase> cases = {
+      {{"--scale", "0"}, "opalplay: --scale needs a factor of 1 to 16\n"},
+      {{"--scale", "17"}, "opalplay: --scale needs a factor of 1 to 16\n"},
+      {{"--scale"}, "opalplay: --scale needs a factor of 1 to 16\n"},
+      {{"--filter", "cubic"}, "opalplay: --filter needs nearest or linear\n"},
+      {{"--filter"}, "opalplay: --filter needs nearest or linear\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args[0]);
+    const testing::RunResult run = testing::RunProgram("OPALPLAY", c.Args);
+    EXPECT_EQ(run.exit_code, 2) << run.out;
+    EXPECT_EQ(run.out, c.Says);
+  }
+}
+
 }  // namespace
 }  // namespace opal

@@ -10,6 +10,7 @@
 #include "platform/window.h"
 #include "shell/form_view.h"
 #include "shell/loop_thread.h"
+#include "test_util.h"
 
 namespace opal {
 namespace {
@@ -164,6 +165,37 @@ TEST_F(FormInputTest, CursorMovesKeepTheOtherCoordinate) {
   Form.SetCursorX(300);  // headless: the move reaches the stage at once
   Form.SetCursorY(10);
   EXPECT_EQ(Parts.Log, (std::vector<std::string>{"move 100,50", "move 300,50", "move 300,10"}));
+}
+
+// The speech item turns speech on and off through the runtime, which may
+// have none to give, and keeps the choice in game.ini beside the player.
+TEST(FormSettings, TheSpeechItemTogglesSpeechAndKeepsTheChoice) {
+  struct TSpeechParts : TRuntimeParts {
+    bool SetSpeaking(bool on) override {
+      Asked.push_back(on);
+      return on && Available;
+    }
+    std::vector<bool> Asked;
+    bool Available = true;
+  } parts;
+  testing::TempDir dir;
+  testing::WriteFile(dir.Path() + "/game.ini", "[Sound]\nDelayTime=300\n");
+  TVrFileManager files;
+  TScriptedMessageBoxes boxes{nullptr};
+  TFormView form(RunState(), files, boxes, parts);
+  TStartOptions start;
+  start.Executable = dir.Path() + "/opalplay";
+  form.FormCreate(start);
+  form.SpeechClick();
+  EXPECT_TRUE(form.Speaking);
+  EXPECT_EQ(testing::ReadFile(dir.Path() + "/game.ini"), "[Sound]\nDelayTime=300\n[Player]\nSpeak=1\n");
+  form.SpeechClick();
+  EXPECT_FALSE(form.Speaking);
+  EXPECT_EQ(testing::ReadFile(dir.Path() + "/game.ini"), "[Sound]\nDelayTime=300\n[Player]\nSpeak=0\n");
+  parts.Available = false;  // no speech service: the item stays off
+  form.SpeechClick();
+  EXPECT_FALSE(form.Speaking);
+  EXPECT_EQ(parts.Asked, (std::vector<bool>{true, false, true}));
 }
 
 TEST_F(FormInputTest, DeveloperMenuItems) {

@@ -45,5 +45,32 @@ TEST(GameIni, NotAnIntegerReadsAsTheDefault) {
   EXPECT_EQ(ini.ReadInteger("Video", "Missing", -3), -3);
 }
 
+// The window's last size goes into the player's own section beside what
+// the file holds; a size out of range or half there reads as none.
+TEST(GameIni, TheWindowSizeIsRememberedInThePlayersSection) {
+  testing::TempDir dir;
+  const std::string path = dir.Path() + "/game.ini";
+  EXPECT_FALSE(ReadWindowSize(path).has_value());
+  testing::WriteFile(path, "; settings\r\n[Sound]\r\nDelayTime=300\r\n[Player]\r\nPadA=accept\r\n");
+  ASSERT_TRUE(WritePlayerKeys(path, {{"WindowWidth", 1000}, {"WindowHeight", 524}}));
+  EXPECT_EQ(ReadWindowSize(path), (TWindowSize{1000, 524}));
+  EXPECT_EQ(testing::ReadFile(path),
+            "; settings\r\n[Sound]\r\nDelayTime=300\r\n[Player]\r\nPadA=accept\r\nWindowWidth=1000\r\n"
+            "WindowHeight=524\r\n");
+  for (const char* text : {"[Player]\nWindowWidth=0\nWindowHeight=524\n", "[Player]\nWindowWidth=800\n",
+                           "[Player]\nWindowWidth=800\nWindowHeight=16385\n"}) {
+    testing::WriteFile(path, text);
+    EXPECT_FALSE(ReadWindowSize(path).has_value()) << text;
+  }
+  std::string why;
+  EXPECT_FALSE(WritePlayerKeys(dir.Path() + "/missing/game.ini", {{"WindowWidth", 1}}, &why));
+  EXPECT_FALSE(why.empty());
+  // A file that is no settings file is never replaced by one.
+  const std::string large(size_t{1} << 21, 'x');
+  testing::WriteFile(path, large);
+  EXPECT_FALSE(WritePlayerKeys(path, {{"WindowWidth", 1}}));
+  EXPECT_EQ(testing::ReadFile(path), large);
+}
+
 }  // namespace
 }  // namespace opal

@@ -107,9 +107,12 @@ class FullScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RunState() = TRunState();
+    Make(TFullScreenKind::Exclusive);
+  }
+  void Make(TFullScreenKind kind) {
     SetTrace(&Trace);
     Display.ReportedModes = ReportedModes();
-    Screen = std::make_unique<TScreenManager>(Display, 640, 480, 640, 480);
+    Screen = std::make_unique<TScreenManager>(Display, 640, 480, 640, 480, kind);
     Form.ScreenMan = Screen.get();
     Form.MainWindow = &Win;
     Win.Width = 640;
@@ -188,6 +191,44 @@ TEST_F(FullScreenTest, ThePanelIsCentredInAWiderWindow) {
   Form.ApplyScreenMode();  // another mode while full screen keeps the display
   EXPECT_EQ(Screen->ModeIndex, 2);
   EXPECT_EQ(Form.PanelLeft, 80);
+}
+
+// Full screen at the desktop's own mode: the display never changes mode
+// nor is taken, yet the mode list, the chosen mode and the full-screen flag
+// answer as a mode switch would, and the stage keeps the chosen mode's depth.
+TEST_F(FullScreenTest, DesktopFullScreenKeepsTheDesktopModeAndAnswersAsASwitch) {
+  Form.ScreenMan = nullptr;
+  Screen.reset();
+  Display = TFakeDisplay{};
+  Make(TFullScreenKind::Desktop);
+  EXPECT_EQ(Screen->ModeCount(), 4);
+  EXPECT_EQ(Screen->ChosenModeIndex, 2);
+  Screen->ChosenModeIndex = 0;  // 640x480 at 16 bits
+  Form.SetFullScreen(true);
+  EXPECT_TRUE(Screen->FullScreenActive);
+  EXPECT_TRUE(Display.DesktopFullScreen);
+  EXPECT_EQ(Screen->ModeIndex, 0);
+  EXPECT_EQ(Screen->ScreenBitCount, 16);
+  EXPECT_EQ(Form.PanelLeft, 0);
+  EXPECT_EQ(Form.PanelTop, 0);
+  Screen->ChosenModeIndex = 3;  // another mode while full screen: only the depth follows
+  Form.ApplyScreenMode();
+  EXPECT_EQ(Screen->ScreenBitCount, 32);
+  Form.SetFullScreen(false);
+  EXPECT_FALSE(Display.DesktopFullScreen);
+  EXPECT_EQ(Screen->ModeIndex, -1);
+  for (const std::string& call : Display.Calls) {
+    EXPECT_NE(call.rfind("SetMode", 0), 0u) << call;
+    EXPECT_NE(call, "Exclusive");
+  }
+  EXPECT_EQ(Display.Current.Width, 0u);
+
+  // A desktop that refuses full screen leaves the player in a window.
+  Display.FailDesktop = true;
+  Form.SetFullScreen(true);
+  EXPECT_FALSE(Screen->FullScreenActive);
+  EXPECT_EQ(Screen->ModeIndex, -1);
+  EXPECT_EQ(Win.Height, 480 + Win.Dock);
 }
 
 }  // namespace

@@ -49,6 +49,23 @@ class SpeechRun : public ::testing::Test {
   std::string game_;
 };
 
+// Without --speak, the choice kept in game.ini beside the player decides.
+TEST_F(SpeechRun, TheSettingKeptInGameIniTurnsSpeechOn) {
+  const std::filesystem::path folder = dir_ / "player";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(testing::ProgramPath("OPALPLAY"), folder / "opalplay");
+  for (const bool on : {true, false}) {
+    testing::WriteFile(folder / "game.ini", std::string("[Player]\nSpeak=") + (on ? "1" : "0") + "\n");
+    const std::string trace = dir_ / "t.txt";
+    const testing::RunResult r = testing::RunCommand(
+        testing::ShellQuote(folder / "opalplay") + " --headless --fixed-clock --frames 400 --input " +
+        testing::ShellQuote(kSource + "/scripts/demo-clicks.txt") + " --trace " + testing::ShellQuote(trace) +
+        " --save-dir " + testing::ShellQuote(dir_ / "saves") + " " + testing::ShellQuote(game_));
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(Spoken(testing::ReadFile(trace)).empty(), !on) << on;
+  }
+}
+
 TEST_F(SpeechRun, TheStorysPagesAreSpokenInOrderEachOnce) {
   const std::vector<std::string> spoken = Spoken(Play(kSource + "/scripts/demo-clicks.txt", 900));
   std::vector<std::string> expected;

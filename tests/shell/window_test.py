@@ -8,11 +8,19 @@ xwd and the panel under the toolbar strip must equal the screenshot. A
 scripted click then reaches the stage, the page notes it and the game ends.
 The same run at --screen-depth 16 shows the 16-bit screen in the window.
 
+Then the window scales: opened at twice its size with nearest filtering it
+shows every pixel as a 2 x 2 block; resized by hand (xdotool) to another
+aspect it shows black bars beside the picture; a click on a bar reaches
+nothing and a click on the right and bottom edge pixels reaches the stage's
+last column and row. The size given by hand is where the next start opens,
+and Alt+Enter there switches to full screen.
+
 Last, the example game's story plays in a window: scripted clicks and an
 Enter, sent through the window system, turn its pages to the end.
 
 usage: window_test.py OPALTOOL OPALPLAY [EXAMPLE_DIR]
-Exits 77 (skipped) when xvfb-run or xwd is missing.
+Exits 77 (skipped) when xvfb-run or xwd is missing; the scaled window's
+part is left out, with a message, when xdotool is missing.
 """
 import os
 import shutil
@@ -122,9 +130,10 @@ def read_xwd(data):
     header_size, fmt, width, height = h[0], h[2], h[4], h[5]
     byte_order, bpp, bpl, ncolors = h[7], h[11], h[12], h[19]
     masks = h[14:17]
-    assert fmt == 2 and bpp == 32, "unexpected xwd format"
+    assert fmt == 2 and bpp in (24, 32), "unexpected xwd format"
     pix = data[header_size + ncolors * 12:]
-    order = "<I" if byte_order == 0 else ">I"
+    size = bpp // 8
+    big = byte_order != 0
 
     def channel(v, m):
         shift = (m & -m).bit_length() - 1
@@ -134,7 +143,8 @@ def read_xwd(data):
     for y in range(height):
         row = []
         for x in range(width):
-            (v,) = struct.unpack_from(order, pix, y * bpl + x * 4)
+            at = y * bpl + x * size
+            v = int.from_bytes(pix[at:at + size], "big" if big else "little")
             row.append(tuple(channel(v, m) for m in masks))
         rows.append(row)
     return rows
@@ -189,6 +199,88 @@ def window_run(player, game, script, work, depth):
     return None
 
 
+# The scaled window: the first run opens at twice the size, is resized by
+# hand, takes a click on a bar and one on the edge pixels; the second opens
+# at the size the first ended with and goes to full screen by Alt+Enter.
+SCALED_RUN = r"""
+exe=$1; shot=$2; vars=$3; game=$4; out=$5
+"$exe" --scale 2 --filter nearest --frames 4000 --screenshot-at 100 --screenshot "$shot" --dump-vars "$vars" "$game" &
+p=$!
+i=0; while [ ! -s "$shot" ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done
+sleep 0.3
+w=$(xdotool search --name "Window test" | head -n 1)
+xwd -silent -id "$w" > "$out/twice.xwd"
+xdotool windowmove "$w" 0 0 windowsize "$w" 760 524
+sleep 0.8
+xwd -silent -id "$w" > "$out/bars.xwd"
+xdotool mousemove --window "$w" 30 300 click 1
+sleep 0.3
+xdotool mousemove --window "$w" 699 523 click 1
+wait $p || exit 1
+rm -f "$shot"
+"$exe" --frames 300 --screenshot-at 100 --screenshot "$shot" --trace "$out/trace.txt" "$game" &
+p=$!
+i=0; while [ ! -s "$shot" ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done
+sleep 0.3
+w=$(xdotool search --name "Window test" | head -n 1)
+xwd -silent -id "$w" > "$out/remembered.xwd"
+xdotool windowfocus --sync "$w" mousemove --window "$w" 300 300 keydown alt key Return keyup alt
+wait $p
+"""
+
+
+def scaled_run(player, game, work):
+    """The scaled window and full screen; what went wrong, or None."""
+    if shutil.which("xdotool") is None:
+        print("xdotool missing: the scaled window is not checked")
+        return None
+    folder = os.path.join(work, "scaled")
+    os.makedirs(folder)
+    exe = os.path.join(folder, "opalplay")
+    shutil.copy(player, exe)
+    shot, vars_path = os.path.join(folder, "shot.png"), os.path.join(folder, "vars.txt")
+    run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 800x600x24", "sh", "-c", SCALED_RUN, "sh", exe, shot,
+                          vars_path, game, folder],
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=150, env=PLAYER_ENV)
+    out = run.stdout.decode("utf-8", "replace")
+    if run.returncode != 0:
+        return out + "\nthe scaled runs failed with %d" % run.returncode
+    expected = read_png(shot)  # the stage of the second run, the same picture
+    twice = read_xwd(open(os.path.join(folder, "twice.xwd"), "rb").read())
+    if len(twice) != 2 * (240 + DOCK) or len(twice[0]) != 640:
+        return "the window did not open at twice its size: %dx%d" % (len(twice[0]), len(twice))
+    for y in range(240):
+        for x in range(320):
+            for dy in (0, 1):
+                for dx in (0, 1):
+                    if twice[2 * (DOCK + y) + dy][2 * x + dx] != expected[y][x]:
+                        return "the doubled window differs from the stage at %d,%d" % (x, y)
+    bars = read_xwd(open(os.path.join(folder, "bars.xwd"), "rb").read())
+    if len(bars) != 524 or len(bars[0]) != 760:
+        return "the resize by hand did not happen: %dx%d" % (len(bars[0]), len(bars))
+    for y in range(0, 524, 7):
+        if bars[y][59] != (0, 0, 0) or bars[y][700] != (0, 0, 0):
+            return "no black bars beside the picture at row %d" % y
+    for y in range(0, 240, 5):
+        for x in range(0, 320, 5):
+            if bars[2 * (DOCK + y)][60 + 2 * x] != expected[y][x]:
+                return "the resized window differs from the stage at %d,%d" % (x, y)
+    variables = open(vars_path, encoding="utf-8").read()
+    if "clicked: int [] 319239" not in variables:
+        return "the edge click did not reach the stage's last pixel (or the bar's click reached it):\n" + variables
+    ini = open(os.path.join(folder, "game.ini"), encoding="utf-8").read()
+    if "WindowWidth=760" not in ini or "WindowHeight=524" not in ini:
+        return "the window's size is not remembered:\n" + ini
+    remembered = read_xwd(open(os.path.join(folder, "remembered.xwd"), "rb").read())
+    if len(remembered) != 524 or len(remembered[0]) != 760:
+        return "the next start did not open at the remembered size"
+    # Alt+Enter through the window system: the switch runs to its end.
+    steps = open(os.path.join(folder, "trace.txt"), encoding="utf-8").read()
+    if "step SetFullScreen.Full.SetScreenManIndex\n" not in steps or "SetScreenManIndexFail" in steps:
+        return "Alt+Enter did not switch to full screen:\n" + steps
+    return None
+
+
 def main():
     tool, player = sys.argv[1], sys.argv[2]
     if shutil.which("xvfb-run") is None or shutil.which("xwd") is None:
@@ -212,6 +304,10 @@ def main():
             if failed:
                 print(failed)
                 return 1
+        failed = scaled_run(player, game, work)
+        if failed:
+            print(failed)
+            return 1
         # The settings dialog in its own window, driven by keys through the
         # window system: game.ini is read from the player's folder.
         for keys, expected in CONFIG_CASES:
