@@ -3,13 +3,15 @@
 // and keys. The handlers' events in the trace (map-in, map-out, select,
 // play-end), the variables at exit (the handlers' log and the copies of
 // @SelStr and @SelIndex) and a screen of the hovered menu are kept in
-// tests/shell/expected/.
+// tests/shell/expected/. And the example game's effects scene, whose menu
+// a click chooses, as its screens show it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "kept_screen.h"
 #include "raster/dibx.h"
@@ -141,6 +143,57 @@ TEST(PrevMenuRun, MovesClickAndKeysReportAndChoose) {
   Keep(vars, "prev-menu.vars");
   Keep(Events(testing::ReadFile(dir / "t.txt")), "prev-menu.events");
   EXPECT_TRUE(testing::SameAsKept(dir / "s.png", kSource + "/tests/shell/expected/prev-menu-hover.png"));
+}
+
+// The frame a trace line beginning with `line` first shows, or -1.
+int FirstFrame(const std::string& trace, const std::string& line) {
+  const size_t at = trace.find(" : " + line);
+  if (at == std::string::npos || at < 8) return -1;
+  return static_cast<int>(std::stoul(trace.substr(at - 8, 8), nullptr, 16)) / 15;
+}
+
+// The effects scene comes after the story (turned by clicks) and the video:
+// the frame it starts at, from a run without screenshots, then the screens
+// of its hovered menu and of the click's flash, kept in
+// tests/shell/expected/hello-effects-N.png.
+TEST(PrevMenuRun, HelloEffectsSceneTakesAClick) {
+  testing::TempDir dir;
+  const std::string game = dir / "hello";
+  ASSERT_EQ(testing::RunTool({"build", kSource + "/examples/hello", "-o", game}).exit_code, 0);
+  auto play = [&](int frames, const std::string& tag, const std::vector<std::string>& more) {
+    std::vector<std::string> args = {"--headless", "--fixed-clock", "--frames", std::to_string(frames), "--trace",
+                                     dir / (tag + ".txt"), "--dump-vars", dir / (tag + "-v.txt"), "--save-dir",
+                                     dir / (tag + ".saves")};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back(game);
+    EXPECT_EQ(testing::RunProgram("OPALPLAY", args).exit_code, 0) << tag;
+    return testing::ReadFile(dir / (tag + ".txt"));
+  };
+  const int story = FirstFrame(play(800, "plain", {}), "scene\\story.osb(24)");
+  ASSERT_GT(story, 0);
+  std::ostringstream input;
+  input << story + 80 << " click left 300 200\n"
+        << story + 160 << " key Enter\n"
+        << story + 240 << " click left 300 200\n"
+        << story + 380 << " click left 300 200\n"
+        << story + 460 << " click left 300 200\n";
+  std::ofstream(dir / "input.txt") << input.str();
+  const int start = FirstFrame(play(story + 1300, "long", {"--input", dir / "input.txt"}), "scene\\effects.osb(");
+  ASSERT_GT(start, 0) << testing::ReadFile(dir / "long.txt");
+
+  // Over "stay" (the menu's first item at 250, 160), then a click on it.
+  input << start + 40 << " move 320 175\n" << start + 50 << " click left 320 175\n";
+  std::ofstream(dir / "input.txt") << input.str();
+  const std::vector<int> offsets = {45, 53};
+  std::vector<std::string> more = {"--input", dir / "input.txt", "--screenshot", dir / "s.png"};
+  for (int o : offsets) more.insert(more.end(), {"--screenshot-at", std::to_string(start + o)});
+  play(start + 150, "shots", more);
+  for (int o : offsets) {
+    EXPECT_TRUE(testing::SameAsKept(dir / ("s-" + std::to_string(start + o) + ".png"),
+                                    kSource + "/tests/shell/expected/hello-effects-" + std::to_string(o) + ".png"));
+  }
+  const std::string vars = testing::ReadFile(dir / "shots-v.txt");
+  EXPECT_NE(vars.find("fxchoice: int [] 0\n"), std::string::npos) << vars;
 }
 
 }  // namespace
