@@ -171,7 +171,7 @@ void TOpalPrevMenu::Build(const TContSelList& file) {
   Shown.assign(n, 1);
   SelectedFlags.assign(n, 0);
   for (int32_t i = 0; i < Count(); ++i)
-    if (GetSelected(i) && !Button(i).Selected.empty()) Show(i, Button(i).Selected, true);
+    if (GetSelected(i)) Show(i, Button(i).Selected, true);
 }
 
 void TOpalPrevMenu::Preload(const std::string& name, int depth) {
@@ -226,6 +226,7 @@ void TOpalPrevMenu::SetEffect(int32_t i, const std::string& file, bool repeat, i
     effect->Menu = this;
     effect->ItemIndex = i;
     effect->IsEffect = true;
+    // Effects lie over the items: the pointer passes through them.
     effect->IgnoreMouse = 1;
     effect->SetParent(this);
     effect->SetLeft(Button(i).EffectX);

@@ -23,7 +23,7 @@
 
 namespace opal {
 
-class TBrioItem;
+struct TBrioItem;
 class TOpalPrevMenu;
 
 // An item or effect picture of a preview menu: an image that tells its
