@@ -4,3 +4,5 @@ opal_fuzz(mes_record_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/mes_record_fuzz.cpp opal_c
 opal_fuzz(ui_record_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/ui_record_fuzz.cpp opal_components opal_imagefiles opal_platform_fonts)
 opal_fuzz(timing_record_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/timing_record_fuzz.cpp opal_components)
 opal_fuzz(effect_record_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/effect_record_fuzz.cpp opal_components opal_imagefiles)
+opal_fuzz(prev_menu_file_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/prev_menu_file_fuzz.cpp opal_components)
+opal_fuzz(prev_menu_record_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/prev_menu_record_fuzz.cpp opal_components opal_imagefiles)

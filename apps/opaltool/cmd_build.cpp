@@ -4,8 +4,9 @@
 // picture a layered image `NAME.bri` and `NAME.N.png` files the frames (in
 // order of N) of one `NAME.bri` (raw rows, in the project's ImageTileSeed
 // order when it has one); film texts `NAME.ocm.txt` and `NAME.omt.txt`
-// become films and tune texts `NAME.wav.txt`, `NAME.ogg.txt` and
-// `NAME.mid.txt` sounds of that name; every other file goes into the
+// become films, menu texts `NAME.menu.txt` preview menu files and tune
+// texts `NAME.wav.txt`, `NAME.ogg.txt` and `NAME.mid.txt` sounds of that
+// name; every other file goes into the
 // archive as it is. OUT_DIR receives game.dat and an install.dat that marks
 // a full install.
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include "common/cp932.h"
 #include "common/error.h"
 #include "film/film_text.h"
+#include "components/cont_sel_text.h"
 #include "imagefiles/brio_frame_list.h"
 #include "imagefiles/png_codec.h"
 #include "media/ogg_encoder.h"
@@ -116,6 +118,12 @@ opal::TTune ReadTune(const opal::TMemoryStream& data) {
 
 void Replace(opal::TMemoryStream& data, const std::string& bytes) { data.Bytes().assign(bytes.begin(), bytes.end()); }
 
+// The preview menu file of a menu text, as the text's version.
+void BuildMenu(const std::string&, opal::TMemoryStream& data) {
+  const std::vector<uint8_t> text = data.Bytes();
+  data.Bytes() = opal::ContSelBytesOfText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), 0);
+}
+
 void BuildWave(const std::string&, opal::TMemoryStream& data) {
   Replace(data, opal::WaveFileBytes(opal::SamplesOfTune(ReadTune(data))));
 }
@@ -130,7 +138,7 @@ struct TTextSource {
   void (*Build)(const std::string& path, opal::TMemoryStream& data);
 };
 constexpr TTextSource kTextSources[] = {{".ocm.txt", BuildFilm}, {".omt.txt", BuildFilm}, {".wav.txt", BuildWave},
-                                        {".ogg.txt", BuildOgg},  {".mid.txt", BuildMidi}};
+                                        {".ogg.txt", BuildOgg},  {".mid.txt", BuildMidi}, {".menu.txt", BuildMenu}};
 
 void MakeDir(const std::string& dir) {
   if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {

@@ -23,6 +23,7 @@ int CmdDb(const Args& args);
 int CmdNet(const Args& args);
 int CmdWipe(const Args& args);
 int CmdFilm(const Args& args);
+int CmdMenu(const Args& args);
 int CmdSave(const Args& args);
 int CmdCheck(const Args& args);
 int CmdVideo(const Args& args);

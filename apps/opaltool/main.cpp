@@ -20,6 +20,7 @@ const std::vector<Command>& AllCommands() {
       {"text", CmdText, "text render ..."},
       {"wipe", CmdWipe, "wipe render ..."},
       {"film", CmdFilm, "film build|dump|info ..."},
+      {"menu", CmdMenu, "menu build|dump ..."},
       {"build", CmdBuild, "build SRC_DIR -o OUT_DIR"},
       {"db", CmdDb, "db tsv FILE"},
       {"net", CmdNet, "net get [--timeout MS] URL"},

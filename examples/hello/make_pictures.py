@@ -233,6 +233,40 @@ def value_controls():
     strip("gauge.png", 2, 16, 12, gauge, True)
 
 
+def effect_pictures():
+    """A snowflake (a soft white dot of 6 x 6) for the snow, and the preview
+    menu's items: a plate of 140 x 28 in its normal, hovered, disabled and
+    selected looks, and a click flash of three frames fading from white."""
+    rows = []
+    for y in range(6):
+        row = []
+        for x in range(6):
+            d = math.hypot(x - 2.5, y - 2.5)
+            row.append((255, 255, 255, max(0, min(255, int(255 * (3.0 - d) / 1.5)))))
+        rows.append(row)
+    write_png("snow.png", 6, 6, rows, True)
+
+    w, h = 140, 28
+
+    def plate(name, face, rim, alpha=255):
+        rows = []
+        for y in range(h):
+            row = []
+            for x in range(w):
+                edge = x in (0, 1, w - 2, w - 1) or y in (0, 1, h - 2, h - 1)
+                c = rim if edge else mix(face, (0, 0, 0), y / (2.5 * h))
+                row.append(c + (alpha,))
+            rows.append(row)
+        write_png(name, w, h, rows, True)
+
+    plate("item.png", (60, 50, 110), (170, 160, 230))
+    plate("item_hover.png", (110, 90, 200), (255, 255, 255))
+    plate("item_off.png", (70, 70, 70), (120, 120, 120))
+    plate("item_on.png", (200, 150, 40), (255, 230, 150))
+    for i, t in enumerate((0.0, 0.4, 0.8)):
+        plate("item_click.%d.png" % i, mix((255, 255, 255), (110, 90, 200), t), (255, 255, 255))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     background()
@@ -244,3 +278,4 @@ if __name__ == "__main__":
     rule()
     buttons()
     value_controls()
+    effect_pictures()

@@ -1,7 +1,8 @@
 // The game files of the choice-record fuzz target and its seeds: a small
 // animated picture ("a.bri", 3 frames of 12 × 9), a scroll bar of seven
 // 8 × 8 cells ("scroll.bri"), a check picture of two cells ("check.bri")
-// and a glyph sheet of 4 × 2 cells of 8 × 10 ("sheet.bri").
+// a glyph sheet of 4 × 2 cells of 8 × 10 ("sheet.bri") and a preview menu
+// file of four items over them, two in a radio group ("m.menu").
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "components/cont_sel_list.h"
 #include "imagefiles/brio_encoder.h"
 #include "imagefiles/brio_frame_list.h"
 #include "storage/stream.h"
@@ -38,8 +40,28 @@ inline std::vector<uint8_t> UiPicture(int32_t frames, int32_t w, int32_t h, bool
   return out.Bytes();
 }
 
+inline std::vector<uint8_t> UiPreviewMenu() {
+  TContSelList menu;
+  menu.Width = 90, menu.Height = 40;
+  const char* names[] = {"go", "stop", "left", "right"};
+  for (int32_t i = 0; i < 4; ++i) {
+    TContSelButton& b = menu.Items.emplace_back();
+    b.Name = names[i];
+    b.X = 20 * i, b.Y = i % 2 * 10;
+    b.Normal = "check.bri", b.Hover = "a.bri", b.Leave = "a.bri", b.Disabled = "scroll.bri";
+    b.Click = i == 0 ? "a.bri" : "", b.ClickEffect = i == 1 ? "a.bri" : "";
+    b.HoverEffect = "a.bri", b.EffectX = b.X, b.EffectY = 30;
+    b.Selected = "sheet.bri", b.SelectEffect = "a.bri", b.DeselectEffect = "check.bri";
+    b.Group = i < 2 ? 0 : (i == 2 ? 3 : -3);
+  }
+  TMemoryStream out;
+  menu.Write(out, kContSelLastVersion);
+  return out.Bytes();
+}
+
 inline std::map<std::string, std::vector<uint8_t>> UiFiles() {
   return {{"a.bri", UiPicture(3, 12, 9, false)},
+          {"m.menu", UiPreviewMenu()},
           {"scroll.bri", UiPicture(1, 56, 8, true)},
           {"check.bri", UiPicture(1, 20, 6, false)},
           {"sheet.bri", UiPicture(2, 32, 20, false)}};

@@ -4,6 +4,7 @@
 #include "components/opal_button.h"
 #include "components/opal_label.h"
 #include "components/opal_menu.h"
+#include "components/opal_prev_menu.h"
 
 namespace opal {
 
@@ -12,6 +13,7 @@ void RegisterChoiceComponents(TOpalBaseList& stage) {
   stage.SetKindFactory(LT_LABEL, &MakeKind<TOpalLabel>);
   stage.SetKindFactory(LT_MENU, &MakeKind<TOpalMenu>);
   stage.SetKindFactory(LT_CGLABEL, &MakeKind<TOpalCGLabel>);
+  stage.SetKindFactory(LT_PREVMENU, &MakeKind<TOpalPrevMenu>);
 }
 
 }  // namespace opal

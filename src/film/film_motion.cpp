@@ -26,6 +26,19 @@ void TFilmMotionSource::SetFrame(int32_t frame, TOpalControl& target) {
   Current_ = frame;
 }
 
+std::vector<std::string> TFilmMotionSource::PictureFiles() const {
+  std::vector<std::string> files;
+  for (int32_t i = 0; i < Film_->Count(); ++i) {
+    const TCustomFrameList* track = Film_->Track(i);
+    if (const auto* image = dynamic_cast<const TImageFrameList*>(track)) {
+      if (!image->FileName.empty()) files.push_back(image->ResolvedName());
+    } else if (const auto* particle = dynamic_cast<const TParticleFrameList*>(track)) {
+      if (!particle->FileName.empty()) files.push_back(particle->ResolvedName());
+    }
+  }
+  return files;
+}
+
 std::unique_ptr<TMotionSource> TFilmMotionLoader::LoadMotion(const std::string& file) {
   auto film = std::make_unique<TFilmManager>();
   film->ImageCache = Images_;

@@ -30,6 +30,8 @@ class TFilmMotionSource : public TMotionSource {
   // position, the priority (images: PriorityOffset; the others: the base
   // priority + the track's), and the properties the track drives.
   void SetFrame(int32_t frame, TOpalControl& target) override;
+  // The files of the image, tile and particle tracks.
+  std::vector<std::string> PictureFiles() const override;
   TFilmManager& Film() { return *Film_; }
 
  private:

@@ -1,7 +1,9 @@
 // The system functions of list-box-like objects: GetCheck (the check mark
 // of an item, false outside the items or without such an object), SetCheck
-// (sets it) and IndexOfMenu (the line of a text among the object's text
-// lines, compared ignoring case; −1 when absent).
+// (sets it), IndexOfMenu (the line of a text among the object's text
+// lines, compared ignoring case; −1 when absent) and the item functions of
+// preview menus (GetEnabled, SetEnabled, GetVisible, SetVisible,
+// GetGroupIndex, GetSelected, SetSelected), an item given by index or name.
 #pragma once
 
 #include <functional>

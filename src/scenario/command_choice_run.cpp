@@ -1,6 +1,6 @@
-// What the commands of choices do when run: buttons, menus and labels are
-// created by their kind with their property expressions in the creation
-// order; a new menu is asked to open with its animation, and MenuClose asks
+// What the commands of choices do when run: buttons, menus, preview menus
+// and labels are created by their kind with their property expressions in
+// the creation order; a new menu is asked to open with its animation, and MenuClose asks
 // a menu to close with it.
 #include "components/custom_images.h"
 #include "components/image_components.h"
@@ -61,6 +61,13 @@ void TComCaption::Execute(TCallMan& cm, TPage*&, int32_t& index) {
 void TComCGCaption::Execute(TCallMan& cm, TPage*&, int32_t& index) {
   ++index;
   CreateControl(*this, cm, LT_CGLABEL);
+}
+
+// A preview menu keeps the size of its menu file unless told one.
+void TComPrevMenuNew::Execute(TCallMan& cm, TPage*&, int32_t& index) {
+  ++index;
+  if (TOpalObject* obj = CreateOn(cm, LT_PREVMENU))
+    ApplyCreationProperties(*obj, ImageCreationValues(*obj, CreationValues(cm)));
 }
 
 }  // namespace opal

@@ -178,7 +178,11 @@ class TComCGCaption final : public TComControlOf<54> {
   using TComControlOf::TComControlOf;
   void Execute(TCallMan& cm, TPage*& page, int32_t& index);
 };
-class TComPrevMenuNew final : public TComControlOf<56> { using TComControlOf::TComControlOf; };
+class TComPrevMenuNew final : public TComControlOf<56> {
+ public:
+  using TComControlOf::TComControlOf;
+  void Execute(TCallMan& cm, TPage*& page, int32_t& index);
+};
 
 class TOpalBaseList;
 

@@ -30,6 +30,9 @@ class TMotionSource {
   // Writes frame `frame` (0 <= frame < FilmLength) into the control's
   // MotionX / MotionY and the other properties its tracks drive.
   virtual void SetFrame(int32_t frame, TOpalControl& target) = 0;
+  // The picture files the film's tracks show (resolved names; may name
+  // further films), for those who load them ahead.
+  virtual std::vector<std::string> PictureFiles() const { return {}; }
 };
 
 // A source of plain frame tracks: a Left and a Top value per frame, offset

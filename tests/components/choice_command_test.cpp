@@ -9,6 +9,8 @@
 #include "components/opal_button.h"
 #include "components/opal_label.h"
 #include "components/opal_menu.h"
+#include "components/cont_sel_list.h"
+#include "components/opal_prev_menu.h"
 #include "image_test_util.h"
 #include "scenario/choice_funcs.h"
 #include "scenario_host.h"
@@ -88,6 +90,52 @@ TEST_F(ChoiceCommand, CheckAndLineFunctions) {
   EXPECT_EQ(Var("b"), "bool [] FALSE");
   EXPECT_EQ(Var("n"), "int [] 2");
   EXPECT_EQ(Var("none"), "int [] -1");
+}
+
+TEST_F(ChoiceCommand, PreviewMenuItemFunctionsTakeIndicesOrNames) {
+  testing::TFrameSpec f;
+  File("menus\\n.bri", testing::BriFile({f}));
+  TContSelList file;
+  file.Width = 100, file.Height = 20;
+  for (const char* name : {"start", "load", "12"}) {
+    TContSelButton& b = file.Items.emplace_back();
+    b.Name = name;
+    b.Normal = "n.bri";
+    b.Group = file.Items.size() > 1 ? 2 : 0;
+  }
+  TMemoryStream bytes;
+  file.Write(bytes, 106);
+  File("menus\\m.menu", bytes.Bytes());
+  RunPage("+PrevMenuNew PR_NAME: \"pm\" ; PR_SOURCE: \"menus\\m.menu\"\n"
+          "+VarNew x ; type: int ; value: 0\n"
+          "+VarNew e ; type: flag ; value: TRUE\n"
+          "+VarNew v ; type: flag ; value: TRUE\n"
+          "+VarNew g ; type: int ; value: 0\n"
+          "+VarNew none ; type: int ; value: 5\n"
+          "+VarNew sel ; type: flag ; value: FALSE\n"
+          "+VarNew byNumber ; type: flag ; value: FALSE\n"
+          "+VarNew plain ; type: flag ; value: TRUE\n"
+          "+Calc x = SetEnabled(\"pm\", \"load\", FALSE)\n"
+          "+Calc e = GetEnabled(\"pm\", 1)\n"
+          "+Calc v = SetVisible(\"pm\", 1, FALSE)\n"
+          "+Calc v = GetVisible(\"pm\", \"load\")\n"
+          "+Calc g = GetGroupIndex(\"pm\", \"load\")\n"
+          "+Calc none = GetGroupIndex(\"pm\", \"nothing\")\n"
+          "+Calc sel = GetSelected(\"pm\", \"2\")\n"
+          "+Calc byNumber = GetSelected(\"pm\", 2.0)\n"
+          "+Calc x = SetSelected(\"pm\", 0, TRUE)\n"
+          "+Calc plain = GetSelected(\"pm\", \"start\")\n");
+  auto* pm = dynamic_cast<TOpalPrevMenu*>(Stage.FindObject("pm"));
+  ASSERT_NE(pm, nullptr);
+  EXPECT_EQ(pm->Count(), 3);
+  EXPECT_EQ(Var("e"), "bool [] FALSE");
+  EXPECT_EQ(Var("v"), "bool [] FALSE");
+  EXPECT_EQ(Var("g"), "int [] 2");
+  EXPECT_EQ(Var("none"), "int [] 0") << "an absent name is item -1, outside the items";
+  EXPECT_EQ(Var("sel"), "bool [] TRUE") << "\"2\" is an index: the group's first shown item";
+  EXPECT_EQ(Var("byNumber"), "bool [] TRUE");
+  EXPECT_EQ(Var("plain"), "bool [] FALSE") << "an item without group is never selected";
+  EXPECT_TRUE(pm->SelectedFlags[0]);
 }
 
 }  // namespace
