@@ -1,5 +1,6 @@
 #include "common/hash_collection.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "common/cp932.h"
@@ -26,6 +27,7 @@ void THashCollectionItem::SetName(std::string_view name) {
   if (Name_ == name) return;
   if (Collection_ == nullptr) {
     Name_ = name;
+    LastEpoch_ = 0;  // its old hash and slot are no longer its name's
     return;
   }
   Collection_->Unlink(this);
@@ -72,10 +74,11 @@ THashCollectionItem* THashCollection::Add(std::unique_ptr<THashCollectionItem> i
   raw->Collection_ = this;
   raw->Id_ = NextId_++;
   raw->Index_ = Count();
-  // An item added again under its old name (a reused temporary) keeps the
-  // bucket hash of that name.
-  const bool hash_known = raw->LastEpoch_ != 0 && raw->Name_ == name;
-  raw->Name_ = name;
+  // An item added again under its old name (a reused temporary, a
+  // recycled variable) keeps the bucket hash of that name.
+  const bool same_name = raw->Name_ == name;
+  const bool hash_known = same_name && raw->LastEpoch_ != 0;
+  if (!same_name) raw->Name_ = name;
   Items_.push_back(std::move(item));
   Link(raw, hash_known);
   return raw;
@@ -117,6 +120,16 @@ std::unique_ptr<THashCollectionItem> THashCollection::Extract(int32_t index) {
   return item;
 }
 
+void THashCollection::UnlinkTaken(std::vector<std::unique_ptr<THashCollectionItem>>& taken) {
+  std::reverse(taken.begin(), taken.end());
+  for (const std::unique_ptr<THashCollectionItem>& item : taken) {
+    Unlink(item.get());
+    item->Collection_ = nullptr;
+    item->Index_ = -1;
+  }
+  DropEmptySlots();
+}
+
 void THashCollection::Clear() {
   Items_.clear();
   Buckets_.fill(nullptr);
@@ -133,8 +146,11 @@ void THashCollection::Link(THashCollectionItem* item, bool hash_known) {
   if (head != nullptr) head->Prev_ = item;
   head = item;
 
+  // The slot it left serves again while this collection keeps it (same
+  // epoch) and the name is the one it left with (hash_known) or the same.
   THashNameSlot* slot = nullptr;
-  if (item->LastSlot_ != nullptr && item->LastEpoch_ == Epoch_ && TFoldEqual()(item->LastSlot_->first, item->Name_)) {
+  if (item->LastSlot_ != nullptr && item->LastEpoch_ == Epoch_ &&
+      (hash_known || TFoldEqual()(item->LastSlot_->first, item->Name_))) {
     slot = item->LastSlot_;
   } else {
     auto it = Names_.find(std::string_view(item->Name_));

@@ -93,6 +93,27 @@ class THashCollection {
   // Takes the item out as Delete does, but hands it back instead of freeing
   // it; it belongs to no collection until it is added again.
   std::unique_ptr<THashCollectionItem> Extract(int32_t index);
+  // Takes out every item that `pick(item)` chooses, as Extract would one by
+  // one from the last index down, and hands them back in that order; the
+  // items left keep their order.
+  template <typename F>
+  std::vector<std::unique_ptr<THashCollectionItem>> ExtractWhere(F pick) {
+    std::vector<std::unique_ptr<THashCollectionItem>> taken;
+    taken.reserve(Items_.size());
+    size_t kept = 0;
+    for (size_t i = 0; i < Items_.size(); ++i) {
+      if (pick(*Items_[i])) {
+        taken.push_back(std::move(Items_[i]));
+      } else {
+        if (kept != i) Items_[kept] = std::move(Items_[i]);
+        Items_[kept]->Index_ = static_cast<int32_t>(kept);
+        ++kept;
+      }
+    }
+    Items_.resize(kept);
+    UnlinkTaken(taken);
+    return taken;
+  }
   void Clear();
 
   // While one lives, the slots of names that no item has any more stay: a
@@ -124,9 +145,12 @@ class THashCollection {
     bool operator()(std::string_view a, std::string_view b) const;
   };
 
-  // `hash_known`: the item's Hash_ already belongs to its name.
+  // `hash_known`: the item keeps the name it had when last unlinked, so its
+  // Hash_ (and, in the same epoch, its LastSlot_) still belong to it.
   void Link(THashCollectionItem* item, bool hash_known = false);
   void Unlink(THashCollectionItem* item);
+  // Reverses `taken` (first to last) and unlinks its items in that order.
+  void UnlinkTaken(std::vector<std::unique_ptr<THashCollectionItem>>& taken);
   // Drops the slots of names no item has any more, once they outnumber the
   // items; cached slots become invalid then.
   void DropEmptySlots();

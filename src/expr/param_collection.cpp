@@ -60,7 +60,11 @@ TParamCollectionItem* TParamCollection::AddVar(std::unique_ptr<TParamCollectionI
 }
 
 bool TParamCollection::IsValidVarName(std::string_view name) {
-  return !name.empty() && name.find(' ') == std::string_view::npos && !(name[0] >= '0' && name[0] <= '9');
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (const char c : name) {
+    if (c == ' ') return false;
+  }
+  return true;
 }
 
 void TParamCollection::NameVar(TParamCollectionItem* var, std::string_view name) {
@@ -174,26 +178,29 @@ namespace {
 // a plain int, float, flag or string value; 0 for any other.
 uint8_t RecycleKind(const TCustomParam& v) {
   const std::type_info& type = typeid(v);
-  if (type == typeid(TParamInt)) return kTagInt;
-  if (type == typeid(TParamStr)) return kTagStr;
-  if (type == typeid(TParamFloat)) return kTagFloat;
-  if (type == typeid(TParamFlag)) return kTagFlag;
-  return 0;
+  switch (v.ValueType()) {
+    case kTagInt: return type == typeid(TParamInt) ? kTagInt : 0;
+    case kTagStr: return type == typeid(TParamStr) ? kTagStr : 0;
+    case kTagFloat: return type == typeid(TParamFloat) ? kTagFloat : 0;
+    case kTagFlag: return type == typeid(TParamFlag) ? kTagFlag : 0;
+    default: return 0;
+  }
 }
 
 }  // namespace
 
 void TParamCollection::DeleteOrdinary(TRecycleBin* bin) {
-  for (int32_t i = Count(); i-- > 0;) {
-    const TParamCollectionItem* v = Var(i);
-    if (v->IsSystem() || v->Persistent) continue;
+  std::vector<std::unique_ptr<THashCollectionItem>> taken = ExtractWhere([](const THashCollectionItem& item) {
+    const auto& v = static_cast<const TParamCollectionItem&>(item);
+    return !v.IsSystem() && !v.Persistent;
+  });
+  // From the last to the first, as deleting them one by one would.
+  for (std::unique_ptr<THashCollectionItem>& item : taken) {
+    std::unique_ptr<TParamCollectionItem> v(static_cast<TParamCollectionItem*>(item.release()));
+    v->DropReferrers();
     const uint8_t kind = bin != nullptr ? RecycleKind(*v->Value) : 0;
-    if (kind == 0) {
-      Delete(i);
-    } else {
-      // Taken out as Delete does (references to it unbound), kept unfreed.
-      (*bin)[kind].Items.push_back(ExtractVar(i));
-    }
+    // Kept unfreed for the records the load reads next, or freed here.
+    if (kind != 0) (*bin)[kind].Items.push_back(std::move(v));
   }
 }
 

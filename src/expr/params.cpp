@@ -80,12 +80,13 @@ void WriteElement(TStream& s, const T& v) {
   else WriteString(s, v);
 }
 
+// Reads into `v`: a string keeps its storage.
 template <typename T>
-T ReadElement(TStream& s) {
-  if constexpr (std::is_same_v<T, int32_t>) return ReadInt32(s);
-  else if constexpr (std::is_same_v<T, Extended>) return ReadExtended(s);
-  else if constexpr (std::is_same_v<T, uint8_t>) return ReadByte(s) != 0 ? 1 : 0;
-  else return ReadString(s);
+void ReadElement(TStream& s, T& v) {
+  if constexpr (std::is_same_v<T, int32_t>) v = ReadInt32(s);
+  else if constexpr (std::is_same_v<T, Extended>) v = ReadExtended(s);
+  else if constexpr (std::is_same_v<T, uint8_t>) v = ReadByte(s) != 0 ? 1 : 0;
+  else ReadString(s, v);
 }
 
 // Product of the sizes, or -1 when one is below 1 or it passes kMaxElements.
@@ -190,6 +191,10 @@ void TCustomParam::SaveDims(TStream& s) const {
 
 void TCustomParam::LoadDims(TStream& s) {
   const int32_t n = ReadInt32(s);
+  if (n == 0) {
+    Dims_.clear();
+    return;
+  }
   if (n < 0 || n > s.Remaining() / 4) throw EFormatError(Format("value: %d dimensions do not fit the data", n));
   TDynamicIntArray dims(static_cast<size_t>(n));
   for (auto& d : dims) d = ReadInt32(s);
@@ -315,12 +320,11 @@ void TTypedParam<D, T, Tag>::LoadFromStream(TStream& s, const TParamCollection*)
   }
   if (n == 1 && Items_.size() == 1) {
     // A scalar over a scalar keeps its storage.
-    Items_[0] = ReadElement<T>(s);
+    ReadElement(s, Items_[0]);
     return;
   }
-  std::vector<T> items;
-  items.reserve(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) items.push_back(ReadElement<T>(s));
+  std::vector<T> items(static_cast<size_t>(n));
+  for (T& v : items) ReadElement(s, v);
   Items_ = std::move(items);
 }
 

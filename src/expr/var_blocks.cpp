@@ -92,11 +92,12 @@ void TParamCollection::WriteRecords(TStream& s, std::vector<const TParamCollecti
 // type: the record's value and fields replace all of its own.
 void TParamCollection::ReadRecords(TStream& s, int32_t count, TRecycleBin* bin) {
   const THoldSlots hold(*this);
+  std::string name;
   for (int32_t k = 0; k < count; ++k) {
     const uint8_t tag = ReadByte(s);
     const uint8_t kind = tag & 0x7F;
     if (kind > kTagStr) throw EFormatError(Format("unknown value type %u", tag));
-    const std::string name = ReadString(s);
+    ReadString(s, name);
     if (!name.empty() && !IsValidVarName(name)) throw EOpalError(Format(msg::kBadVarName, name.c_str()));
     std::unique_ptr<TParamCollectionItem> item = bin != nullptr && kind >= kTagInt ? Take((*bin)[kind], name) : nullptr;
     if (item == nullptr) item = std::make_unique<TParamCollectionItem>(CreateValue(tag));

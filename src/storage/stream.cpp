@@ -23,13 +23,11 @@ int64_t TStream::Size() {
 
 void TStream::SetSize(int64_t) { throw EStreamError("stream cannot change its size"); }
 
-void TStream::ReadBuffer(void* buffer, int64_t count) {
-  if (count <= 0) return;
+void TStream::ReadBufferVirtual(void* buffer, int64_t count) {
   if (Read(buffer, count) != count) throw EStreamError("stream read error: unexpected end of data");
 }
 
-void TStream::WriteBuffer(const void* buffer, int64_t count) {
-  if (count <= 0) return;
+void TStream::WriteBufferVirtual(const void* buffer, int64_t count) {
   if (Write(buffer, count) != count) throw EStreamError("stream write error");
 }
 
@@ -165,73 +163,31 @@ void TFileStream::Flush() { ::fsync(Fd_); }
 
 // --- primitives ---
 
-namespace {
-template <size_t N>
-void ReadExact(TStream& s, uint8_t (&b)[N]) {
-  s.ReadBuffer(b, N);
-}
-}  // namespace
-
-int32_t ReadInt32(TStream& s) { return static_cast<int32_t>(ReadUInt32(s)); }
-
-uint32_t ReadUInt32(TStream& s) {
-  uint8_t b[4];
-  ReadExact(s, b);
-  return LoadLE32(b);
+std::string ReadString(TStream& s) {
+  std::string out;
+  ReadString(s, out);
+  return out;
 }
 
-int64_t ReadInt64(TStream& s) {
-  uint8_t b[8];
-  ReadExact(s, b);
-  return static_cast<int64_t>(LoadLE64(b));
-}
-
-uint8_t ReadByte(TStream& s) {
-  uint8_t b[1];
-  ReadExact(s, b);
-  return b[0];
-}
-
-uint16_t ReadUInt16(TStream& s) {
-  uint8_t b[2];
-  ReadExact(s, b);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+void ReadString(TStream& s, std::string& out) {
+  const int32_t len = ReadInt32(s);
+  if (len <= 0) {
+    out.clear();
+    return;
+  }
+  if (len > s.Remaining()) throw EStreamError(Format("string of %d bytes runs past the end of the data", len));
+  if (const uint8_t* p = s.ReadInPlace(len)) {
+    out.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(len));
+  } else {
+    out.resize(static_cast<size_t>(len));
+    s.ReadBuffer(out.data(), len);
+  }
 }
 
 Extended ReadExtended(TStream& s) {
   uint8_t b[10];
-  ReadExact(s, b);
+  s.ReadBuffer(b, 10);
   return DecodeExtended(b);
-}
-
-std::string ReadString(TStream& s) {
-  const int32_t len = ReadInt32(s);
-  if (len <= 0) return {};
-  if (len > s.Remaining()) throw EStreamError(Format("string of %d bytes runs past the end of the data", len));
-  std::string out(static_cast<size_t>(len), '\0');
-  s.ReadBuffer(out.data(), len);
-  return out;
-}
-
-void WriteInt32(TStream& s, int32_t v) { WriteUInt32(s, static_cast<uint32_t>(v)); }
-
-void WriteUInt32(TStream& s, uint32_t v) {
-  uint8_t b[4];
-  StoreLE32(b, v);
-  s.WriteBuffer(b, 4);
-}
-
-void WriteInt64(TStream& s, int64_t v) {
-  uint8_t b[8];
-  StoreLE64(b, static_cast<uint64_t>(v));
-  s.WriteBuffer(b, 8);
-}
-
-void WriteByte(TStream& s, uint8_t v) { s.WriteBuffer(&v, 1); }
-
-void WriteUInt16(TStream& s, uint16_t v) {
-  uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-  s.WriteBuffer(b, 2);
 }
 
 void WriteExtended(TStream& s, Extended v) {
@@ -243,8 +199,14 @@ void WriteString(TStream& s, std::string_view v) {
   if (v.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
     throw EStreamError("string too long to store");
   }
-  WriteInt32(s, static_cast<int32_t>(v.size()));
-  s.WriteBuffer(v.data(), static_cast<int64_t>(v.size()));
+  const int32_t len = static_cast<int32_t>(v.size());
+  if (uint8_t* p = s.AppendInPlace(4 + static_cast<int64_t>(len))) {
+    StoreLE32(p, static_cast<uint32_t>(len));
+    if (len > 0) std::memcpy(p + 4, v.data(), v.size());
+    return;
+  }
+  WriteInt32(s, len);
+  s.WriteBuffer(v.data(), len);
 }
 
 int64_t CopyStream(TStream& dest, TStream& source, int64_t count) {

@@ -46,5 +46,33 @@ TEST(HashCollection, DeleteRenumbersAndRenameRelinks) {
   EXPECT_EQ(c.Count(), 2);
 }
 
+// Items taken out and added again, under their old name or one given while
+// they were out, land in the bucket and under the name they have now.
+TEST(HashCollection, ExtractedItemsComeBackUnderTheirNames) {
+  THashCollection c;
+  AddNamed(c, "keep");
+  AddNamed(c, "x1");
+  AddNamed(c, "Keep2");
+  AddNamed(c, "x2");
+  const THashCollection::THoldSlots hold(c);
+  std::vector<std::unique_ptr<THashCollectionItem>> taken =
+      c.ExtractWhere([](const THashCollectionItem& item) { return item.Name()[0] == 'x'; });
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0]->Name(), "x2");  // last first
+  EXPECT_EQ(c.Count(), 2);
+  EXPECT_EQ(c.Item(1)->Index(), 1);
+  EXPECT_EQ(c.IndexOf("KEEP2"), 1);
+  EXPECT_EQ(c.Find("x1"), nullptr);
+  taken[1]->SetName("moved");
+  for (auto& item : taken) {
+    const std::string name = item->Name();
+    THashCollectionItem* back = c.Add(std::move(item), name);
+    EXPECT_EQ(c.Find(name), back);
+    EXPECT_EQ(c.BucketHead(THashCollection::HashName(name)), back) << name;
+  }
+  EXPECT_EQ(c.Find("x1"), nullptr);
+  EXPECT_EQ(c.IndexOf("moved"), 3);
+}
+
 }  // namespace
 }  // namespace opal

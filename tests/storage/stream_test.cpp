@@ -38,6 +38,46 @@ TEST(StreamPrimitives, StringLengthsFromDataAreChecked) {
   EXPECT_THROW(ReadString(huge), EStreamError);
 }
 
+// A stream that only has the virtual operations: the primitives take their
+// general path on it and their in-place path on a memory stream.
+class TVirtualOnly : public TStream {
+ public:
+  int64_t Read(void* b, int64_t n) override { return M.Read(b, n); }
+  int64_t Write(const void* b, int64_t n) override { return M.Write(b, n); }
+  int64_t Seek(int64_t o, SeekOrigin from) override { return M.Seek(o, from); }
+  TMemoryStream M;
+};
+
+TEST(StreamPrimitives, InPlaceAndVirtualPathsAgree) {
+  TMemoryStream direct;
+  TVirtualOnly general;
+  for (TStream* s : {static_cast<TStream*>(&direct), static_cast<TStream*>(&general)}) {
+    WriteString(*s, "name");
+    WriteUInt16(*s, 0x1234);
+    // Past the end: the gap fills with zeros.
+    s->SetPosition(s->Size() + 2);
+    WriteByte(*s, 7);
+    // In the middle: the bytes are overwritten, nothing is inserted.
+    s->SetPosition(4);
+    WriteInt32(*s, 0x61616161);
+    s->SetPosition(0);
+    EXPECT_EQ(ReadString(*s), "aaaa");
+    EXPECT_EQ(ReadUInt16(*s), 0x1234);
+    EXPECT_EQ(s->Remaining(), 3);
+    std::string reused = "a long string whose storage is used again";
+    EXPECT_THROW(ReadString(*s, reused), EStreamError);
+    s->SetPosition(10);
+    EXPECT_THROW(ReadInt32(*s), EStreamError);
+    // A short read still takes the bytes that were there, as Read does.
+    EXPECT_EQ(s->Position(), 13);
+    s->SetPosition(20);
+    EXPECT_EQ(s->Remaining(), -7);
+    EXPECT_THROW(ReadByte(*s), EStreamError);
+  }
+  EXPECT_EQ(direct.Bytes(), general.M.Bytes());
+  EXPECT_EQ(direct.Bytes(), (std::vector<uint8_t>{4, 0, 0, 0, 'a', 'a', 'a', 'a', 0x34, 0x12, 0, 0, 7}));
+}
+
 TEST(StreamPrimitives, CopyStreamCopiesAllOnZeroAndStopsAtTheEnd) {
   TMemoryStream src(std::vector<uint8_t>{1, 2, 3, 4, 5});
   src.SetPosition(3);
