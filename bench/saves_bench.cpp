@@ -3,7 +3,8 @@
 //   save.dat stores it; x_zlib is its time over compressing the same entry
 //   bytes alone, measured in the same run (goal: at most 3).
 // - BM_LoadGame: the stored entry inflated and loaded into the game;
-//   x_zlib is its time over inflating the same bytes alone (goal: at most 3).
+//   x_zlib is its time over inflating the same bytes alone (goal: at most 3),
+//   load_us and zlib_us the two times.
 // - BM_RefreshSaveTitles: the titles of a save.dat of 100 slots of 1 MB
 //   each; only each slot's head is inflated.
 #include <benchmark/benchmark.h>
@@ -97,6 +98,8 @@ void BM_LoadGame(benchmark::State& state) {
   const double per = SecondsPer(10, load);
   const double zlib = SecondsPer(10, [&] { benchmark::DoNotOptimize(Inflate(packed.data(), packed.size())); });
   state.counters["x_zlib"] = per / zlib;
+  state.counters["load_us"] = per * 1e6;
+  state.counters["zlib_us"] = zlib * 1e6;
 }
 BENCHMARK(BM_LoadGame)->Unit(benchmark::kMillisecond);
 

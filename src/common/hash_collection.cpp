@@ -120,16 +120,6 @@ std::unique_ptr<THashCollectionItem> THashCollection::Extract(int32_t index) {
   return item;
 }
 
-void THashCollection::UnlinkTaken(std::vector<std::unique_ptr<THashCollectionItem>>& taken) {
-  std::reverse(taken.begin(), taken.end());
-  for (const std::unique_ptr<THashCollectionItem>& item : taken) {
-    Unlink(item.get());
-    item->Collection_ = nullptr;
-    item->Index_ = -1;
-  }
-  DropEmptySlots();
-}
-
 void THashCollection::Clear() {
   Items_.clear();
   Buckets_.fill(nullptr);
@@ -140,11 +130,8 @@ void THashCollection::Clear() {
 
 void THashCollection::Link(THashCollectionItem* item, bool hash_known) {
   if (!hash_known) item->Hash_ = HashName(item->Name_);
-  THashCollectionItem*& head = Buckets_[item->Hash_];
-  item->Prev_ = nullptr;
-  item->Next_ = head;
-  if (head != nullptr) head->Prev_ = item;
-  head = item;
+  item->LinkSeq_ = ++LinkSeq_;
+  PushOnBucket(item);
 
   // The slot it left serves again while this collection keeps it (same
   // epoch) and the name is the one it left with (hash_known) or the same.
@@ -161,11 +148,65 @@ void THashCollection::Link(THashCollectionItem* item, bool hash_known) {
     slot = &*it;
   }
   if (slot->second.empty()) --EmptySlots_;
-  slot->second.push_back(item);
+  std::vector<THashCollectionItem*>& same = slot->second;
+  same.push_back(item);
   item->Slot_ = slot;
+  item->SlotShared_ = same.size() > 1;
+  if (same.size() == 2) same[0]->SlotShared_ = true;
+}
+
+void THashCollection::PushOnBucket(THashCollectionItem* item) {
+  THashCollectionItem*& head = Buckets_[item->Hash_];
+  item->Prev_ = nullptr;
+  item->Next_ = head;
+  if (head != nullptr) head->Prev_ = item;
+  head = item;
+}
+
+// Out of line, so that the usual path needs no saved registers.
+[[gnu::noinline]] THashCollectionItem* THashCollection::AddAgain(std::unique_ptr<THashCollectionItem>&& item) {
+  THashCollectionItem* raw = item.get();
+  return Add(std::move(item), raw->Name_);
+}
+
+THashCollectionItem* THashCollection::AddBack(std::unique_ptr<THashCollectionItem>&& item) {
+  THashCollectionItem* raw = item.get();
+  if (raw->Slot_ == nullptr || Holds(raw)) [[unlikely]] return AddAgain(std::move(item));
+  raw->Collection_ = this;
+  raw->Id_ = NextId_++;
+  raw->Index_ = Count();
+  // To the end of its name's slot, as unlinking and linking again would.
+  if (raw->SlotShared_) {
+    std::vector<THashCollectionItem*>& same = raw->Slot_->second;
+    if (same.back() != raw) {
+      same.erase(std::find(same.begin(), same.end(), raw));
+      same.push_back(raw);
+    }
+  }
+  raw->LastSlot_ = raw->Slot_;
+  raw->LastEpoch_ = Epoch_;
+  raw->LinkSeq_ = ++LinkSeq_;
+  PushOnBucket(raw);
+  Items_.push_back(std::move(item));
+  return raw;
+}
+
+void THashCollection::LayBuckets() {
+  std::vector<THashCollectionItem*> items;
+  items.reserve(Items_.size());
+  for (const std::unique_ptr<THashCollectionItem>& item : Items_) items.push_back(item.get());
+  std::sort(items.begin(), items.end(),
+            [](const THashCollectionItem* a, const THashCollectionItem* b) { return a->LinkSeq_ < b->LinkSeq_; });
+  Buckets_.fill(nullptr);
+  for (THashCollectionItem* item : items) PushOnBucket(item);
 }
 
 void THashCollection::Unlink(THashCollectionItem* item) {
+  UnlinkChain(item);
+  UnlinkSlot(item);
+}
+
+void THashCollection::UnlinkChain(THashCollectionItem* item) {
   if (item->Prev_ != nullptr) {
     item->Prev_->Next_ = item->Next_;
   } else {
@@ -173,7 +214,9 @@ void THashCollection::Unlink(THashCollectionItem* item) {
   }
   if (item->Next_ != nullptr) item->Next_->Prev_ = item->Prev_;
   item->Prev_ = item->Next_ = nullptr;
+}
 
+void THashCollection::UnlinkSlot(THashCollectionItem* item) {
   std::vector<THashCollectionItem*>& same = item->Slot_->second;
   for (size_t k = same.size(); k-- > 0;) {
     if (same[k] == item) {
@@ -182,6 +225,8 @@ void THashCollection::Unlink(THashCollectionItem* item) {
     }
   }
   if (same.empty()) ++EmptySlots_;
+  if (same.size() == 1) same[0]->SlotShared_ = false;
+  item->SlotShared_ = false;
   item->LastSlot_ = item->Slot_;
   item->LastEpoch_ = Epoch_;
   item->Slot_ = nullptr;

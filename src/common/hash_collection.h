@@ -6,6 +6,7 @@
 // items serves lookups; it is a cache and always gives the buckets' answer.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -59,10 +60,13 @@ class THashCollectionItem {
   THashCollectionItem* Prev_ = nullptr;
   THashCollectionItem* Next_ = nullptr;
   THashNameSlot* Slot_ = nullptr;  // while linked
+  bool SlotShared_ = false;        // while linked: another item has the slot too
   // The slot it had when last unlinked, and the collection's epoch then: an
   // item linked again under the same name finds its slot without a lookup.
   THashNameSlot* LastSlot_ = nullptr;
   uint64_t LastEpoch_ = 0;
+  // When it was last linked: a bucket chain runs from the highest down.
+  uint64_t LinkSeq_ = 0;
 };
 
 class THashCollection {
@@ -98,11 +102,35 @@ class THashCollection {
   // items left keep their order.
   template <typename F>
   std::vector<std::unique_ptr<THashCollectionItem>> ExtractWhere(F pick) {
+    std::vector<std::unique_ptr<THashCollectionItem>> taken = ExtractWhereLinked(pick);
+    for (const std::unique_ptr<THashCollectionItem>& item : taken) UnlinkExtracted(item.get());
+    DropEmptySlots();
+    return taken;
+  }
+  // The same (`pick` sees each item once, in index order), except that the
+  // items stay in their name slots, where lookups by name still find them,
+  // until UnlinkExtracted or AddBack ends that:
+  // a load that gives most of them back under the same names puts each
+  // back in one step. They leave the bucket chains at once. The caller
+  // unlinks every one it does not add back before anything looks names up,
+  // and before it frees them. Whatever the order of those steps and of adds
+  // in between, the collection ends as ExtractWhere and the same adds would
+  // leave it.
+  template <typename F>
+  std::vector<std::unique_ptr<THashCollectionItem>> ExtractWhereLinked(F pick) {
     std::vector<std::unique_ptr<THashCollectionItem>> taken;
     taken.reserve(Items_.size());
     size_t kept = 0;
     for (size_t i = 0; i < Items_.size(); ++i) {
+      // The items lie apart in memory: ask early for the next ones, and for
+      // their own fields (past this class's), which `pick` is likely to read.
+      if (i + 8 < Items_.size()) {
+        const char* ahead = reinterpret_cast<const char*>(Items_[i + 8].get());
+        __builtin_prefetch(ahead, 1);
+        __builtin_prefetch(ahead + sizeof(THashCollectionItem));
+      }
       if (pick(*Items_[i])) {
+        Items_[i]->Index_ = -1;
         taken.push_back(std::move(Items_[i]));
       } else {
         if (kept != i) Items_[kept] = std::move(Items_[i]);
@@ -111,9 +139,21 @@ class THashCollection {
       }
     }
     Items_.resize(kept);
-    UnlinkTaken(taken);
+    std::reverse(taken.begin(), taken.end());
+    if (!taken.empty()) LayBuckets();
     return taken;
   }
+  // Unlinks an item ExtractWhereLinked handed back; nothing for one already
+  // unlinked or added back.
+  void UnlinkExtracted(THashCollectionItem* item) {
+    if (item->Slot_ == nullptr || Holds(item)) return;
+    UnlinkSlot(item);
+    item->Collection_ = nullptr;
+    item->Index_ = -1;
+  }
+  // Adds an item ExtractWhereLinked handed back under the name it has, as
+  // UnlinkExtracted and Add would; returns it.
+  THashCollectionItem* AddBack(std::unique_ptr<THashCollectionItem>&& item);
   void Clear();
 
   // While one lives, the slots of names that no item has any more stay: a
@@ -148,9 +188,20 @@ class THashCollection {
   // `hash_known`: the item keeps the name it had when last unlinked, so its
   // Hash_ (and, in the same epoch, its LastSlot_) still belong to it.
   void Link(THashCollectionItem* item, bool hash_known = false);
+  // Add under the item's own name.
+  THashCollectionItem* AddAgain(std::unique_ptr<THashCollectionItem>&& item);
+  // Pushes the item on its bucket's chain.
+  void PushOnBucket(THashCollectionItem* item);
   void Unlink(THashCollectionItem* item);
-  // Reverses `taken` (first to last) and unlinks its items in that order.
-  void UnlinkTaken(std::vector<std::unique_ptr<THashCollectionItem>>& taken);
+  // Whether the item is in this collection's order.
+  bool Holds(const THashCollectionItem* item) const {
+    return item->Index_ >= 0 && item->Index_ < Count() && Items_[static_cast<size_t>(item->Index_)].get() == item;
+  }
+  // The two halves of Unlink: out of the bucket chain; out of the name slot.
+  void UnlinkChain(THashCollectionItem* item);
+  void UnlinkSlot(THashCollectionItem* item);
+  // Lays the bucket chains anew from the items, newest link on top.
+  void LayBuckets();
   // Drops the slots of names no item has any more, once they outnumber the
   // items; cached slots become invalid then.
   void DropEmptySlots();
@@ -161,6 +212,7 @@ class THashCollection {
   std::unordered_map<std::string, std::vector<THashCollectionItem*>, TFoldHash, TFoldEqual> Names_;
   size_t EmptySlots_ = 0;
   int32_t Holds_ = 0;
+  uint64_t LinkSeq_ = 0;
   uint64_t Epoch_;  // unique among all collections and all their states
 };
 

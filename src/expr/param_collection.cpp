@@ -11,7 +11,7 @@ namespace opal {
 
 TParamCollectionItem::~TParamCollectionItem() { DropReferrers(); }
 
-void TParamCollectionItem::DropReferrers() {
+void TParamCollectionItem::DropReferrersNow() {
   for (TParamVar* r : Referrers_) r->Target_ = nullptr;
   Referrers_.clear();
 }
@@ -52,10 +52,11 @@ TParamCollectionItem* TParamCollection::FindScoped(std::string_view name, bool l
 TParamCollectionItem* TParamCollection::AddVar(uint8_t tag) {
   std::unique_ptr<TCustomParam> value = CreateValue(tag);
   if (!value) throw EFormatError(Format("unknown value type %u", tag));
-  return static_cast<TParamCollectionItem*>(Add(std::make_unique<TParamCollectionItem>(std::move(value)), ""));
+  return AddVar(std::make_unique<TParamCollectionItem>(std::move(value)), "");
 }
 
 TParamCollectionItem* TParamCollection::AddVar(std::unique_ptr<TParamCollectionItem> var, std::string_view name) {
+  var->System_ = var->IsSystem();
   return static_cast<TParamCollectionItem*>(Add(std::move(var), name));
 }
 
@@ -189,18 +190,71 @@ uint8_t RecycleKind(const TCustomParam& v) {
 
 }  // namespace
 
-void TParamCollection::DeleteOrdinary(TRecycleBin* bin) {
-  std::vector<std::unique_ptr<THashCollectionItem>> taken = ExtractWhere([](const THashCollectionItem& item) {
-    const auto& v = static_cast<const TParamCollectionItem&>(item);
-    return !v.IsSystem() && !v.Persistent;
+bool TParamCollection::IsOrdinary(const THashCollectionItem& item) {
+  const auto& v = static_cast<const TParamCollectionItem&>(item);
+  return !v.Persistent && !v.System_;
+}
+
+// From the last to the first, as deleting them one by one would.
+void TParamCollection::DeleteOrdinary() {
+  for (std::unique_ptr<THashCollectionItem>& item : ExtractWhere(IsOrdinary)) {
+    static_cast<TParamCollectionItem&>(*item).DropReferrers();
+  }
+}
+
+TParamCollection::TRecycleBin::TRecycleBin(TParamCollection& table) : Table_(table) {
+  uint32_t found = 0;
+  Items_ = table.ExtractWhereLinked([&](const THashCollectionItem& item) {
+    if (!IsOrdinary(item)) return false;
+    const uint8_t kind = RecycleKind(*static_cast<const TParamCollectionItem&>(item).Value);
+    if (kind != 0) Kinds_[kind].Found.push_back(found);
+    ++found;
+    return true;
   });
-  // From the last to the first, as deleting them one by one would.
-  for (std::unique_ptr<THashCollectionItem>& item : taken) {
-    std::unique_ptr<TParamCollectionItem> v(static_cast<TParamCollectionItem*>(item.release()));
-    v->DropReferrers();
-    const uint8_t kind = bin != nullptr ? RecycleKind(*v->Value) : 0;
-    // Kept unfreed for the records the load reads next, or freed here.
-    if (kind != 0) (*bin)[kind].Items.push_back(std::move(v));
+}
+
+// The bin's order for a type is the reverse of the order its variables
+// were found in, unless the first record names the first found and not the
+// last.
+std::unique_ptr<TParamCollectionItem> TParamCollection::TRecycleBin::Take(uint8_t kind, std::string_view name) {
+  TOfKind& k = Kinds_[kind];
+  const size_t n = k.Found.size();
+  if (k.Taken >= n) return nullptr;
+  if (k.Taken == 0 && n > 1 && Found(k.Found.front())->Name() == name && Found(k.Found.back())->Name() != name) {
+    k.InIndexOrder = true;
+  }
+  const uint32_t found = k.InIndexOrder ? k.Found[k.Taken] : k.Found[n - 1 - k.Taken];
+  ++k.Taken;
+  Prefetch(k);
+  return std::unique_ptr<TParamCollectionItem>(
+      static_cast<TParamCollectionItem*>(Items_[Items_.size() - 1 - found].release()));
+}
+
+// The variables lie apart in memory and the records mostly take them in
+// order: the ones a few records on are asked for early, and the values of
+// nearer ones.
+void TParamCollection::TRecycleBin::Prefetch(const TOfKind& k) const {
+  const size_t n = k.Found.size();
+  if (k.Taken + 12 >= n) return;
+  const uint32_t far = k.InIndexOrder ? k.Found[k.Taken + 12] : k.Found[n - 13 - k.Taken];
+  const uint32_t near = k.InIndexOrder ? k.Found[k.Taken + 6] : k.Found[n - 7 - k.Taken];
+  if (const THashCollectionItem* item = Found(far)) {
+    const char* bytes = reinterpret_cast<const char*>(item);
+    for (size_t line = 0; line < sizeof(TParamCollectionItem); line += 64) __builtin_prefetch(bytes + line);
+  }
+  if (const THashCollectionItem* item = Found(near)) {
+    __builtin_prefetch(static_cast<const TParamCollectionItem&>(*item).Value.get());
+  }
+}
+
+void TParamCollection::TRecycleBin::Unlink(TParamCollectionItem& v) {
+  Table_.UnlinkExtracted(&v);
+  v.DropReferrers();
+}
+
+void TParamCollection::TRecycleBin::UnlinkAll() {
+  for (std::unique_ptr<THashCollectionItem>& item : Items_) {
+    if (item != nullptr) Unlink(static_cast<TParamCollectionItem&>(*item));
   }
 }
 
@@ -213,7 +267,7 @@ void TParamCollection::ResetVars() {
 void TParamCollection::CreateSystemVars() {
   for (int id = 0; id < kSysVarCount; ++id) {
     auto item = std::make_unique<TParamCollectionItem>(std::make_unique<TParamSystem>(static_cast<uint8_t>(id), this));
-    Add(std::move(item), kSysVarTable[static_cast<size_t>(id)].Name);
+    AddVar(std::move(item), kSysVarTable[static_cast<size_t>(id)].Name);
   }
 }
 

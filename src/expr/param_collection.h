@@ -39,8 +39,14 @@ class TParamCollectionItem : public THashCollectionItem {
  private:
   friend class TParamVar;
   friend class TParamCollection;
+  // IsSystem() as it was when the item joined its table: a table's sweeps
+  // over all its variables read this instead of each value.
+  bool System_ = false;
   // Unbinds every reference bound to this variable, as its end does.
-  void DropReferrers();
+  void DropReferrers() {
+    if (!Referrers_.empty()) DropReferrersNow();
+  }
+  void DropReferrersNow();
   std::vector<TParamVar*> Referrers_;
 };
 
@@ -144,17 +150,55 @@ class TParamCollection : public THashCollection {
  private:
   static constexpr size_t kMaxSpares = 64;
   std::vector<std::unique_ptr<TParamCollectionItem>> Spares_;
-  // Ordinary variables a game load took out, by value type (int, float,
-  // flag, string), oldest taken first: their items and values serve the
-  // records of that type the load reads next.
-  struct TRecycled {
-    std::vector<std::unique_ptr<TParamCollectionItem>> Items;
-    size_t Next = 0;
+  // The ordinary variables a game load took out, last index first: each
+  // serves a record of its value type (int, float, flag, string), in this
+  // order, or in its reverse when the first record of a type names the
+  // last variable of that type and not the first. Each stays in its name's
+  // slot until it serves a record (under the same name it goes back in one
+  // step), a reference record is about to look names up, or the load ends.
+  class TRecycleBin {
+   public:
+    // Takes the table's ordinary variables out (ExtractWhereLinked).
+    explicit TRecycleBin(TParamCollection& table);
+    ~TRecycleBin() { UnlinkAll(); }
+    TRecycleBin(const TRecycleBin&) = delete;
+    TRecycleBin& operator=(const TRecycleBin&) = delete;
+    // The next variable for a record of this type and name; nullptr when
+    // none is left.
+    std::unique_ptr<TParamCollectionItem> Take(uint8_t kind, std::string_view name);
+    // Unlinks the variable and unbinds what referred to it, as taking it
+    // out of the table does.
+    void Unlink(TParamCollectionItem& v);
+    // The same, then adds it under the name it has.
+    TParamCollectionItem* AddBack(std::unique_ptr<TParamCollectionItem>&& v) {
+      v->DropReferrers();
+      return static_cast<TParamCollectionItem*>(Table_.AddBack(std::move(v)));
+    }
+    // Unlinks every variable no record has taken yet.
+    void UnlinkAll();
+
+   private:
+    // The variables of one type, by the order they were found in (index
+    // order, the reverse of the bin's).
+    struct TOfKind {
+      std::vector<uint32_t> Found;
+      size_t Taken = 0;
+      bool InIndexOrder = false;  // taken first found first
+    };
+    // The variable found `found`-th.
+    THashCollectionItem* Found(uint32_t found) const { return Items_[Items_.size() - 1 - found].get(); }
+    // Asks early for the variables this type takes a few records on.
+    void Prefetch(const TOfKind& k) const;
+    TParamCollection& Table_;
+    std::vector<std::unique_ptr<THashCollectionItem>> Items_;  // last index first
+    std::array<TOfKind, kTagStr + 1> Kinds_;
   };
-  using TRecycleBin = std::array<TRecycled, kTagStr + 1>;
   void WriteRecords(TStream& s, std::vector<const TParamCollectionItem*> list) const;
   void ReadRecords(TStream& s, int32_t count, TRecycleBin* bin = nullptr);
-  void DeleteOrdinary(TRecycleBin* bin = nullptr);
+  // Neither system nor persistent.
+  static bool IsOrdinary(const THashCollectionItem& item);
+  // Frees every ordinary variable.
+  void DeleteOrdinary();
 };
 
 }  // namespace opal

@@ -195,6 +195,10 @@ void TCustomParam::LoadDims(TStream& s) {
     Dims_.clear();
     return;
   }
+  LoadShape(s, n);
+}
+
+void TCustomParam::LoadShape(TStream& s, int32_t n) {
   if (n < 0 || n > s.Remaining() / 4) throw EFormatError(Format("value: %d dimensions do not fit the data", n));
   TDynamicIntArray dims(static_cast<size_t>(n));
   for (auto& d : dims) d = ReadInt32(s);
@@ -313,7 +317,23 @@ void TTypedParam<D, T, Tag>::SaveToStream(TStream& s) const {
 
 template <typename D, typename T, uint8_t Tag>
 void TTypedParam<D, T, Tag>::LoadFromStream(TStream& s, const TParamCollection*) {
-  LoadDims(s);
+  // A scalar over a scalar, its two counts read at once where they lie.
+  if (Items_.size() == 1 && s.Remaining() >= 8 + MinElementBytes<T>()) {
+    if (const uint8_t* head = s.ReadInPlace(8)) {
+      if (LoadLE32(head) == 0 && LoadLE32(head + 4) == 1) {
+        Dims_.clear();
+        ReadElement(s, Items_[0]);
+        return;
+      }
+      s.SetPosition(s.Position() - 8);
+    }
+  }
+  // LoadDims, with a scalar's empty shape inline.
+  if (const int32_t dims = ReadInt32(s); dims != 0) {
+    LoadShape(s, dims);
+  } else {
+    Dims_.clear();
+  }
   const int32_t n = ReadInt32(s);
   if (n < 1 || n > kMaxElements || n > s.Remaining() / MinElementBytes<T>()) {
     throw EFormatError(Format("value: %d elements do not fit the data", n));

@@ -38,17 +38,30 @@ int32_t ReadCount(TStream& s, const char* block) {
   return n;
 }
 
-// The next variable of a recycle bin, nullptr when none is left. Records
-// come in the order their variables were taken out or in its reverse: the
-// first record's name tells which, and the bin is turned round for the
-// second. (A template: the bin's type is the table's own.)
-template <typename TBin>
-std::unique_ptr<TParamCollectionItem> Take(TBin& r, std::string_view name) {
-  if (r.Next >= r.Items.size()) return nullptr;
-  if (r.Next == 0 && r.Items.size() > 1 && r.Items.back()->Name() == name && r.Items.front()->Name() != name) {
-    std::reverse(r.Items.begin(), r.Items.end());
+// Names are short: compared in place, without a call.
+bool SameName(const std::string& a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (a[i] != b[i]) return false;
   }
-  return std::move(r.Items[r.Next++]);
+  return true;
+}
+
+// The value and the fields that follow a record's name.
+void ReadRecordValue(TStream& s, TParamCollectionItem& v, const TParamCollection* vars) {
+  v.Value->LoadFromStream(s, vars);
+  // Read where they lie when they can be: a copy read back across its two
+  // halves would stall.
+  uint8_t copy[7];
+  const uint8_t* fields = s.ReadInPlace(sizeof copy);
+  if (fields == nullptr) {
+    s.ReadBuffer(copy, sizeof copy);
+    fields = copy;
+  }
+  v.Persistent = fields[0];
+  v.Reserved = fields[1];
+  v.OwnerLevel = static_cast<int32_t>(LoadLE32(fields + 2));
+  v.IsLocal = fields[6];
 }
 
 }  // namespace
@@ -92,23 +105,33 @@ void TParamCollection::WriteRecords(TStream& s, std::vector<const TParamCollecti
 // type: the record's value and fields replace all of its own.
 void TParamCollection::ReadRecords(TStream& s, int32_t count, TRecycleBin* bin) {
   const THoldSlots hold(*this);
-  std::string name;
+  std::string scratch;
   for (int32_t k = 0; k < count; ++k) {
     const uint8_t tag = ReadByte(s);
     const uint8_t kind = tag & 0x7F;
     if (kind > kTagStr) throw EFormatError(Format("unknown value type %u", tag));
-    ReadString(s, name);
-    if (!name.empty() && !IsValidVarName(name)) throw EOpalError(Format(msg::kBadVarName, name.c_str()));
-    std::unique_ptr<TParamCollectionItem> item = bin != nullptr && kind >= kTagInt ? Take((*bin)[kind], name) : nullptr;
-    if (item == nullptr) item = std::make_unique<TParamCollectionItem>(CreateValue(tag));
-    TParamCollectionItem* v = AddVar(std::move(item), name);
+    const std::string_view name = ReadStringView(s, scratch);
+    std::unique_ptr<TParamCollectionItem> item;
+    TParamCollectionItem* v = nullptr;
+    if (bin != nullptr) {
+      // A reference binds by name: the variables taken out must be gone.
+      if (kind == kTagVar) bin->UnlinkAll();
+      if (kind >= kTagInt) item = bin->Take(kind, name);
+      // Every name in the table passed the check below when it was given.
+      if (item != nullptr && SameName(item->Name(), name)) {
+        v = bin->AddBack(std::move(item));
+      } else if (item != nullptr) {
+        bin->Unlink(*item);
+      }
+    }
+    if (v == nullptr) {
+      if (!name.empty() && !IsValidVarName(name)) throw EOpalError(Format(msg::kBadVarName, std::string(name).c_str()));
+      if (item == nullptr) item = std::make_unique<TParamCollectionItem>(CreateValue(tag));
+      v = AddVar(std::move(item), name);
+    }
     try {
       // An unnamed record is dropped, but its bytes are still read.
-      v->Value->LoadFromStream(s, this);
-      v->Persistent = ReadByte(s);
-      v->Reserved = ReadByte(s);
-      v->OwnerLevel = ReadInt32(s);
-      v->IsLocal = ReadByte(s);
+      ReadRecordValue(s, *v, this);
       if (name.empty()) DeleteVar(v);
     } catch (...) {
       if (v->Index() >= 0 && v->Index() < Count() && Var(v->Index()) == v) DeleteVar(v);
@@ -134,8 +157,7 @@ void TParamCollection::SaveGameVars(TStream& s) const {
 void TParamCollection::LoadGameVars(TStream& s, int32_t version, THistorySettings* history) {
   // The names of the variables that go mostly come back.
   const THoldSlots hold(*this);
-  TRecycleBin bin;
-  DeleteOrdinary(&bin);
+  TRecycleBin bin(*this);
   ReadRecords(s, ReadCount(s, "game variables"), &bin);
   TextDelay = ReadInt32(s);
   CursorName = ReadString(s);

@@ -170,18 +170,26 @@ std::string ReadString(TStream& s) {
 }
 
 void ReadString(TStream& s, std::string& out) {
-  const int32_t len = ReadInt32(s);
-  if (len <= 0) {
-    out.clear();
+  const std::string_view v = ReadStringView(s, out);
+  if (v.data() == out.data()) return;
+  // A string read over one of its length (a value loaded again) is copied
+  // in place; otherwise append, which skips assign's overlap test.
+  if (v.size() == out.size()) {
+    if (!v.empty()) std::memcpy(out.data(), v.data(), v.size());
     return;
   }
+  out.clear();
+  out.append(v);
+}
+
+std::string_view ReadStringViewSlow(TStream& s, std::string& scratch) {
+  const int32_t len = ReadInt32(s);
+  if (len <= 0) return {};
   if (len > s.Remaining()) throw EStreamError(Format("string of %d bytes runs past the end of the data", len));
-  if (const uint8_t* p = s.ReadInPlace(len)) {
-    out.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(len));
-  } else {
-    out.resize(static_cast<size_t>(len));
-    s.ReadBuffer(out.data(), len);
-  }
+  if (const uint8_t* p = s.ReadInPlace(len)) return {reinterpret_cast<const char*>(p), static_cast<size_t>(len)};
+  scratch.resize(static_cast<size_t>(len));
+  s.ReadBuffer(scratch.data(), len);
+  return scratch;
 }
 
 Extended ReadExtended(TStream& s) {

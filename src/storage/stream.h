@@ -214,6 +214,19 @@ Extended ReadExtended(TStream& s);
 std::string ReadString(TStream& s);
 // The same into `out`, whose storage serves again.
 void ReadString(TStream& s, std::string& out);
+// The same as a view: of the stream's own bytes when it is a memory stream
+// (valid until the stream changes), else of `scratch`, which holds them.
+std::string_view ReadStringViewSlow(TStream& s, std::string& scratch);
+inline std::string_view ReadStringView(TStream& s, std::string& scratch) {
+  // A whole string in memory: its length and its bytes where they lie.
+  if (const uint8_t* p = s.ReadInPlace(4)) {
+    const int32_t len = static_cast<int32_t>(LoadLE32(p));
+    if (len <= 0) return {};
+    if (const uint8_t* bytes = s.ReadInPlace(len)) return {reinterpret_cast<const char*>(bytes), static_cast<size_t>(len)};
+    s.SetPosition(s.Position() - 4);
+  }
+  return ReadStringViewSlow(s, scratch);
+}
 
 inline void WriteUInt32(TStream& s, uint32_t v) {
   uint8_t b[4];

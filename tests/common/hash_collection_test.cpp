@@ -74,5 +74,70 @@ TEST(HashCollection, ExtractedItemsComeBackUnderTheirNames) {
   EXPECT_EQ(c.IndexOf("moved"), 3);
 }
 
+// Ids and order, every bucket chain and every name's slot, as ids.
+std::string Layout(const THashCollection& c) {
+  std::string out;
+  for (int32_t i = 0; i < c.Count(); ++i) out += std::to_string(c.Item(i)->Id()) + c.Item(i)->Name() + ",";
+  for (int b = 0; b < 256; ++b) {
+    out += "\n#" + std::to_string(b) + ":";
+    for (const THashCollectionItem* item = c.BucketHead(static_cast<uint8_t>(b)); item; item = item->NextInBucket()) {
+      out += std::to_string(item->Id()) + ",";
+    }
+  }
+  for (int32_t i = 0; i < c.Count(); ++i) {
+    out += "\n" + c.Item(i)->Name() + ":";
+    for (const THashCollectionItem* item : c.Slot(c.Item(i)->Name())->second) out += std::to_string(item->Id()) + ",";
+  }
+  return out;
+}
+
+// Taking items out still linked, then adding some back under their names
+// one step each (in another order), renaming and adding one, and unlinking
+// the rest ends as taking them all out and adding the same ones does: in
+// buckets shared with items that stay ("ABX"/"bax"/"abz") and in name
+// slots of several items ("a"/"A").
+TEST(HashCollection, ItemsLeftLinkedEndAsItemsTakenOut) {
+  const char* names[] = {"a", "abx", "A", "bax", "abz", "keep", "a", "x"};
+  auto fill = [&](THashCollection& c) {
+    for (const char* name : names) AddNamed(c, name);
+    c.Item(1)->SetName("ABX");  // relinked: now above "abz" in their bucket
+    c.Item(5)->SetName("Keep");
+  };
+  auto pick = [](const THashCollectionItem& item) { return item.Index() % 3 != 1; };  // 1 "abx", 4 "abz", 7 "x" stay
+  THashCollection linked, taken;
+  fill(linked);
+  fill(taken);
+  {
+    // One by one from the last index down, which ExtractWhere stands for.
+    const THashCollection::THoldSlots hold(taken);
+    std::vector<std::unique_ptr<THashCollectionItem>> out;
+    for (int32_t i = taken.Count(); i-- > 0;) {
+      if (pick(*taken.Item(i))) out.push_back(taken.Extract(i));
+    }
+    // Back in this order: the last "a", "A", "bax", then "Keep" renamed.
+    out[1]->SetName("renamed");
+    for (size_t k : {0u, 3u, 2u, 1u}) {
+      const std::string name = out[k]->Name();
+      taken.Add(std::move(out[k]), name);
+    }
+  }
+  {
+    const THashCollection::THoldSlots hold(linked);
+    std::vector<std::unique_ptr<THashCollectionItem>> out = linked.ExtractWhereLinked(pick);
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[0]->Name(), "a");  // last index first
+    EXPECT_EQ(linked.Find("keep"), out[1].get());  // found by name until unlinked
+    linked.AddBack(std::move(out[0]));
+    linked.AddBack(std::move(out[3]));
+    linked.AddBack(std::move(out[2]));
+    linked.UnlinkExtracted(out[1].get());
+    out[1]->SetName("renamed");
+    linked.Add(std::move(out[1]), "renamed");
+    linked.UnlinkExtracted(out[4].get());
+    EXPECT_EQ(linked.Find("keep"), nullptr);
+  }
+  EXPECT_EQ(Layout(linked), Layout(taken));
+}
+
 }  // namespace
 }  // namespace opal

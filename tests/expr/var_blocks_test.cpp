@@ -216,6 +216,116 @@ TEST_F(VarBlocksTest, ALoadOverVariablesOfTheSameTypesEndsAsALoadIntoAnEmptyTabl
   for (const char* gone : {"old0", "old4", "ref"}) EXPECT_EQ(busy.FindVar(gone), nullptr) << gone;
 }
 
+// Globals, locals shadowing them, a local beside a persistent variable of
+// its name, a renamed variable, a shape and references.
+void Populate(TParamCollection& t) {
+  t.CreateSystemVars();
+  t.Declare("a", kTagInt, kScopeGlobal)->Value->SetAsInteger(1);
+  t.Declare("B", kTagStr, kScopeGlobal)->Value->SetAsString("bee");
+  t.Declare("c", kTagFloat, kScopeGlobal)->Value->SetAsFloat(2.5L);
+  t.Declare("d", kTagFlag, kScopeGlobal)->Value->SetAsFlag(true);
+  const int32_t grid[] = {2, 2};
+  t.Declare("arr", kTagInt, kScopeGlobal)->Value->SetDims(grid);
+  t.Declare("keep", kTagInt, kScopePersistent)->Value->SetAsInteger(9);
+  // Two kept variables in one bucket, between ordinary ones.
+  t.Declare("abx", kTagInt, kScopePersistent);
+  t.Declare("abz", kTagInt, kScopeGlobal);
+  t.Declare("bax", kTagInt, kScopePersistent);
+  t.CurrentLevel = 1;
+  t.Declare("a", kTagInt, kScopeLocal)->Value->SetAsInteger(10);
+  t.Declare("keep", kTagStr, kScopeLocal)->Value->SetAsString("local");
+  t.CurrentLevel = 2;
+  t.Declare("a", kTagStr, kScopeLocal)->Value->SetAsString("twenty");
+  t.CurrentLevel = 0;
+  t.NameVar(t.FindVar("d"), "dee");
+  t.Declare("r", kTagVar, kScopeGlobal)->Value->AsVarRef()->Bind(t.FindVar("c"));
+}
+
+// Every variable with its id, value and fields; every bucket chain and every
+// name's slot as ids; what each name means at each level.
+std::string Structure(TParamCollection& t) {
+  std::string out;
+  auto id = [](const THashCollectionItem* item) { return std::to_string(item->Id()) + ","; };
+  for (int32_t i = 0; i < t.Count(); ++i) {
+    const TParamCollectionItem* v = t.Var(i);
+    out += id(v) + v->Name() + " " + (v->IsSystem() ? "sys" : DescribeValue(*v->Value)) + " " +
+           std::to_string(v->Persistent) + std::to_string(v->Reserved) + std::to_string(v->OwnerLevel) +
+           std::to_string(v->IsLocal) + "\n";
+  }
+  for (int b = 0; b < 256; ++b) {
+    out += "#" + std::to_string(b) + ":";
+    for (const THashCollectionItem* item = t.BucketHead(static_cast<uint8_t>(b)); item; item = item->NextInBucket()) {
+      out += id(item);
+    }
+  }
+  for (int32_t i = 0; i < t.Count(); ++i) {
+    const std::string name = t.Var(i)->Name();
+    out += "\n" + name + ":";
+    if (const THashNameSlot* slot = t.Slot(name)) {
+      for (const THashCollectionItem* item : slot->second) out += id(item);
+    }
+    const int32_t level = t.CurrentLevel;
+    for (t.CurrentLevel = 0; t.CurrentLevel < 3; ++t.CurrentLevel) {
+      const TParamCollectionItem* found = t.FindVar(name);
+      out += found ? "=" + id(found) : "=none,";
+    }
+    t.CurrentLevel = level;
+  }
+  return out;
+}
+
+// A load reuses what it takes out, but the table ends exactly as deleting
+// every ordinary variable one by one and reading the records into new ones
+// leaves it:
+// the same ids, order, bucket chains and name slots. Blocks saved from the
+// table itself (every record finds a variable of its name, the second load
+// in the other order), from a table that differs, and by hand.
+TEST_F(VarBlocksTest, ALoadEndsAsDeletingTheVariablesAndReadingTheRecordsAfresh) {
+  TParamCollection other;
+  Populate(other);
+  other.DeleteVar(other.FindVar("B"));
+  other.Declare("new", kTagStr, kScopeGlobal)->Value->SetAsString("n");
+  other.DeleteVar(other.FindVar("c"));
+  other.Declare("c", kTagInt, kScopeGlobal)->Value->SetAsInteger(3);
+  other.Declare("r2", kTagVar, kScopeGlobal)->Value->AsVarRef()->Bind(other.FindVar("a"));
+  TMemoryStream fromOther;
+  other.SaveGameVars(fromOther);
+
+  TBytes byHand;
+  byHand.I32(5);
+  IntRecord(byHand, "A", 5);
+  IntRecord(byHand, "arr", 6);
+  byHand.U8(kTagStr).Str("").I32(0).I32(1).Str("gone").U8(0).U8(0).I32(-1).U8(0);
+  IntRecord(byHand, "keep", 7);
+  IntRecord(byHand, "fresh", 8);
+  byHand.I32(50).Str("").Str("").I32(-1).Str("");
+
+  enum { kItself, kOther, kByHand };
+  const std::vector<std::vector<int>> runs = {{kItself}, {kItself, kItself}, {kOther}, {kByHand}, {kItself, kByHand, kOther}};
+  for (const std::vector<int>& run : runs) {
+    TParamCollection reused, fresh;
+    Populate(reused);
+    Populate(fresh);
+    TParamVar outside;
+    outside.Bind(reused.FindVar("B"));
+    for (const int block : run) {
+      TMemoryStream s;
+      if (block == kItself) reused.SaveGameVars(s);
+      if (block == kOther) s.Bytes() = fromOther.Bytes();
+      if (block == kByHand) s.Bytes() = byHand.Data;
+      s.SetPosition(0);
+      reused.LoadGameVars(s, 138);
+      s.SetPosition(0);
+      for (int32_t i = fresh.Count(); i-- > 0;) {
+        if (!fresh.Var(i)->IsSystem() && !fresh.Var(i)->Persistent) fresh.DeleteVar(fresh.Var(i));
+      }
+      fresh.LoadStatusVars(s);
+      EXPECT_EQ(Structure(reused), Structure(fresh)) << "run of " << run.size() << ", block " << block;
+    }
+    EXPECT_EQ(outside.Target(), nullptr);
+  }
+}
+
 TEST_F(VarBlocksTest, DamagedBlocksEndInAnError) {
   TBytes unknownTag;
   unknownTag.I32(1).U8(9).Str("v");
