@@ -179,7 +179,9 @@ TCallMan::TExecuted TCallMan::ExecuteOne() {
 }
 
 TStepResult TCallMan::StepCommand() {
-  if (CurrentPage == nullptr) return TStepResult::Stepped;
+  // Nothing to run (a loaded game whose page is gone): the flow waits, so
+  // that no pass spins on it.
+  if (CurrentPage == nullptr) return TStepResult::Yielded;
   const TExecuted step = ExecuteOne();
   const TStepResult r = step.Yielded ? TStepResult::Yielded : TStepResult::Stepped;
   if (step.Page != nullptr) {

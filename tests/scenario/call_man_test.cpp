@@ -208,6 +208,21 @@ TEST_F(CallManTest, TerminateStopsThePass) {
   EXPECT_EQ(Var("a"), "int [] 1");
 }
 
+// A loaded game can leave the flow, or a handler, with no page and its
+// run-on flag set: each pass ends instead of spinning.
+TEST_F(CallManTest, APassWithNoPageEnds) {
+  Page("t.osb", "Wait 100000\n");
+  Start("t.osb");
+  for (const TCallState state : {TCallState::MainFlow, TCallState::Handler, TCallState::NestedHandler}) {
+    Calls->CurrentPage = nullptr;
+    Calls->RunOnFlag = true;
+    Calls->State = state;
+    Calls->Depth = 3;
+    Frames(2);
+    EXPECT_EQ(Calls->CurrentPage, nullptr);
+  }
+}
+
 TEST_F(CallManTest, TheEleventhPageEvictsTheLeastRecentlyUsedButNeverTheCurrent) {
   std::string chain;
   for (int i = 0; i < 12; ++i) {
