@@ -56,7 +56,6 @@ TParamCollectionItem* TParamCollection::AddVar(uint8_t tag) {
 }
 
 TParamCollectionItem* TParamCollection::AddVar(std::unique_ptr<TParamCollectionItem> var, std::string_view name) {
-  var->System_ = var->IsSystem();
   return static_cast<TParamCollectionItem*>(Add(std::move(var), name));
 }
 
@@ -192,7 +191,7 @@ uint8_t RecycleKind(const TCustomParam& v) {
 
 bool TParamCollection::IsOrdinary(const THashCollectionItem& item) {
   const auto& v = static_cast<const TParamCollectionItem&>(item);
-  return !v.Persistent && !v.System_;
+  return !v.Persistent && !v.IsSystem();
 }
 
 // From the last to the first, as deleting them one by one would.

@@ -39,9 +39,6 @@ class TParamCollectionItem : public THashCollectionItem {
  private:
   friend class TParamVar;
   friend class TParamCollection;
-  // IsSystem() as it was when the item joined its table: a table's sweeps
-  // over all its variables read this instead of each value.
-  bool System_ = false;
   // Unbinds every reference bound to this variable, as its end does.
   void DropReferrers() {
     if (!Referrers_.empty()) DropReferrersNow();

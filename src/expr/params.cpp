@@ -195,10 +195,6 @@ void TCustomParam::LoadDims(TStream& s) {
     Dims_.clear();
     return;
   }
-  LoadShape(s, n);
-}
-
-void TCustomParam::LoadShape(TStream& s, int32_t n) {
   if (n < 0 || n > s.Remaining() / 4) throw EFormatError(Format("value: %d dimensions do not fit the data", n));
   TDynamicIntArray dims(static_cast<size_t>(n));
   for (auto& d : dims) d = ReadInt32(s);
@@ -328,12 +324,7 @@ void TTypedParam<D, T, Tag>::LoadFromStream(TStream& s, const TParamCollection*)
       s.SetPosition(s.Position() - 8);
     }
   }
-  // LoadDims, with a scalar's empty shape inline.
-  if (const int32_t dims = ReadInt32(s); dims != 0) {
-    LoadShape(s, dims);
-  } else {
-    Dims_.clear();
-  }
+  LoadDims(s);
   const int32_t n = ReadInt32(s);
   if (n < 1 || n > kMaxElements || n > s.Remaining() / MinElementBytes<T>()) {
     throw EFormatError(Format("value: %d elements do not fit the data", n));

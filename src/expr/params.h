@@ -104,7 +104,6 @@ class TCustomParam {
  protected:
   void SaveDims(TStream& s) const;
   void LoadDims(TStream& s);
-  void LoadShape(TStream& s, int32_t n);
   // Throws the invalid-subscript error unless 0 <= i < Count().
   void CheckIndex(int32_t i) const;
   TDynamicIntArray Dims_;

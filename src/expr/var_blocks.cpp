@@ -38,15 +38,6 @@ int32_t ReadCount(TStream& s, const char* block) {
   return n;
 }
 
-// Names are short: compared in place, without a call.
-bool SameName(const std::string& a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < b.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 // The value and the fields that follow a record's name.
 void ReadRecordValue(TStream& s, TParamCollectionItem& v, const TParamCollection* vars) {
   v.Value->LoadFromStream(s, vars);
@@ -118,7 +109,7 @@ void TParamCollection::ReadRecords(TStream& s, int32_t count, TRecycleBin* bin) 
       if (kind == kTagVar) bin->UnlinkAll();
       if (kind >= kTagInt) item = bin->Take(kind, name);
       // Every name in the table passed the check below when it was given.
-      if (item != nullptr && SameName(item->Name(), name)) {
+      if (item != nullptr && item->Name() == name) {
         v = bin->AddBack(std::move(item));
       } else if (item != nullptr) {
         bin->Unlink(*item);
