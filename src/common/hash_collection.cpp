@@ -155,40 +155,18 @@ void THashCollection::Link(THashCollectionItem* item, bool hash_known) {
   if (same.size() == 2) same[0]->SlotShared_ = true;
 }
 
-void THashCollection::PushOnBucket(THashCollectionItem* item) {
-  THashCollectionItem*& head = Buckets_[item->Hash_];
-  item->Prev_ = nullptr;
-  item->Next_ = head;
-  if (head != nullptr) head->Prev_ = item;
-  head = item;
-}
-
 // Out of line, so that the usual path needs no saved registers.
 [[gnu::noinline]] THashCollectionItem* THashCollection::AddAgain(std::unique_ptr<THashCollectionItem>&& item) {
   THashCollectionItem* raw = item.get();
   return Add(std::move(item), raw->Name_);
 }
 
-THashCollectionItem* THashCollection::AddBack(std::unique_ptr<THashCollectionItem>&& item) {
-  THashCollectionItem* raw = item.get();
-  if (raw->Slot_ == nullptr || Holds(raw)) [[unlikely]] return AddAgain(std::move(item));
-  raw->Collection_ = this;
-  raw->Id_ = NextId_++;
-  raw->Index_ = Count();
-  // To the end of its name's slot, as unlinking and linking again would.
-  if (raw->SlotShared_) {
-    std::vector<THashCollectionItem*>& same = raw->Slot_->second;
-    if (same.back() != raw) {
-      same.erase(std::find(same.begin(), same.end(), raw));
-      same.push_back(raw);
-    }
+void THashCollection::ToSlotEnd(THashCollectionItem* item) {
+  std::vector<THashCollectionItem*>& same = item->Slot_->second;
+  if (same.back() != item) {
+    same.erase(std::find(same.begin(), same.end(), item));
+    same.push_back(item);
   }
-  raw->LastSlot_ = raw->Slot_;
-  raw->LastEpoch_ = Epoch_;
-  raw->LinkSeq_ = ++LinkSeq_;
-  PushOnBucket(raw);
-  Items_.push_back(std::move(item));
-  return raw;
 }
 
 void THashCollection::LayBuckets() {

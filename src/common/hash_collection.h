@@ -55,18 +55,20 @@ class THashCollectionItem {
   THashCollection* Collection_ = nullptr;
   int32_t Id_ = 0;
   uint8_t Hash_ = 0;
-  int32_t Index_ = -1;
+  bool SlotShared_ = false;  // while linked: another item has the slot too
   std::string Name_;
   THashCollectionItem* Prev_ = nullptr;
   THashCollectionItem* Next_ = nullptr;
   THashNameSlot* Slot_ = nullptr;  // while linked
-  bool SlotShared_ = false;        // while linked: another item has the slot too
   // The slot it had when last unlinked, and the collection's epoch then: an
   // item linked again under the same name finds its slot without a lookup.
   THashNameSlot* LastSlot_ = nullptr;
   uint64_t LastEpoch_ = 0;
   // When it was last linked: a bucket chain runs from the highest down.
   uint64_t LinkSeq_ = 0;
+  // Last, next to a derived class's first fields: a pass over many items
+  // that reads those and sets this touches one cache line of each.
+  int32_t Index_ = -1;
 };
 
 class THashCollection {
@@ -103,12 +105,14 @@ class THashCollection {
   template <typename F>
   std::vector<std::unique_ptr<THashCollectionItem>> ExtractWhere(F pick) {
     std::vector<std::unique_ptr<THashCollectionItem>> taken = ExtractWhereLinked(pick);
+    std::reverse(taken.begin(), taken.end());
     for (const std::unique_ptr<THashCollectionItem>& item : taken) UnlinkExtracted(item.get());
     DropEmptySlots();
     return taken;
   }
   // The same (`pick` sees each item once, in index order), except that the
-  // items stay in their name slots, where lookups by name still find them,
+  // items come back in index order, and stay in their name slots, where
+  // lookups by name still find them,
   // until UnlinkExtracted or AddBack ends that:
   // a load that gives most of them back under the same names puts each
   // back in one step. They leave the bucket chains at once. The caller
@@ -122,12 +126,13 @@ class THashCollection {
     taken.reserve(Items_.size());
     size_t kept = 0;
     for (size_t i = 0; i < Items_.size(); ++i) {
-      // The items lie apart in memory: ask early for the next ones, and for
-      // their own fields (past this class's), which `pick` is likely to read.
+      // The items lie apart in memory: ask early for the next ones' index,
+      // this class's last field, and their own first fields, which `pick`
+      // is likely to read.
       if (i + 8 < Items_.size()) {
-        const char* ahead = reinterpret_cast<const char*>(Items_[i + 8].get());
-        __builtin_prefetch(ahead, 1);
-        __builtin_prefetch(ahead + sizeof(THashCollectionItem));
+        const char* tail = reinterpret_cast<const char*>(Items_[i + 8].get()) + sizeof(THashCollectionItem);
+        __builtin_prefetch(tail - sizeof(int32_t), 1);
+        __builtin_prefetch(tail + 16);
       }
       if (pick(*Items_[i])) {
         Items_[i]->Index_ = -1;
@@ -139,7 +144,6 @@ class THashCollection {
       }
     }
     Items_.resize(kept);
-    std::reverse(taken.begin(), taken.end());
     if (!taken.empty()) LayBuckets();
     return taken;
   }
@@ -152,8 +156,22 @@ class THashCollection {
     item->Index_ = -1;
   }
   // Adds an item ExtractWhereLinked handed back under the name it has, as
-  // UnlinkExtracted and Add would; returns it.
-  THashCollectionItem* AddBack(std::unique_ptr<THashCollectionItem>&& item);
+  // UnlinkExtracted and Add would; returns it. Inline: a load calls it for
+  // nearly every variable.
+  THashCollectionItem* AddBack(std::unique_ptr<THashCollectionItem>&& item) {
+    THashCollectionItem* raw = item.get();
+    if (raw->Slot_ == nullptr || Holds(raw)) [[unlikely]] return AddAgain(std::move(item));
+    raw->Collection_ = this;
+    raw->Id_ = NextId_++;
+    raw->Index_ = Count();
+    if (raw->SlotShared_) [[unlikely]] ToSlotEnd(raw);
+    raw->LastSlot_ = raw->Slot_;
+    raw->LastEpoch_ = Epoch_;
+    raw->LinkSeq_ = ++LinkSeq_;
+    PushOnBucket(raw);
+    Items_.push_back(std::move(item));
+    return raw;
+  }
   void Clear();
 
   // While one lives, the slots of names that no item has any more stay: a
@@ -190,8 +208,17 @@ class THashCollection {
   void Link(THashCollectionItem* item, bool hash_known = false);
   // Add under the item's own name.
   THashCollectionItem* AddAgain(std::unique_ptr<THashCollectionItem>&& item);
+  // Moves the item to the end of its name's slot, as unlinking and linking
+  // again would.
+  void ToSlotEnd(THashCollectionItem* item);
   // Pushes the item on its bucket's chain.
-  void PushOnBucket(THashCollectionItem* item);
+  void PushOnBucket(THashCollectionItem* item) {
+    THashCollectionItem*& head = Buckets_[item->Hash_];
+    item->Prev_ = nullptr;
+    item->Next_ = head;
+    if (head != nullptr) head->Prev_ = item;
+    head = item;
+  }
   void Unlink(THashCollectionItem* item);
   // Whether the item is in this collection's order.
   bool Holds(const THashCollectionItem* item) const {

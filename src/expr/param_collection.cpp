@@ -1,7 +1,5 @@
 #include "expr/param_collection.h"
 
-#include <typeinfo>
-
 #include "common/error.h"
 #include "expr/convert.h"
 #include "expr/messages.h"
@@ -172,23 +170,6 @@ void TParamCollection::DropLevel(int32_t level) {
   }
 }
 
-namespace {
-
-// The bin of a value that a record of the same type may take over whole:
-// a plain int, float, flag or string value; 0 for any other.
-uint8_t RecycleKind(const TCustomParam& v) {
-  const std::type_info& type = typeid(v);
-  switch (v.ValueType()) {
-    case kTagInt: return type == typeid(TParamInt) ? kTagInt : 0;
-    case kTagStr: return type == typeid(TParamStr) ? kTagStr : 0;
-    case kTagFloat: return type == typeid(TParamFloat) ? kTagFloat : 0;
-    case kTagFlag: return type == typeid(TParamFlag) ? kTagFlag : 0;
-    default: return 0;
-  }
-}
-
-}  // namespace
-
 bool TParamCollection::IsOrdinary(const THashCollectionItem& item) {
   const auto& v = static_cast<const TParamCollectionItem&>(item);
   return !v.Persistent && !v.IsSystem();
@@ -204,9 +185,14 @@ void TParamCollection::DeleteOrdinary() {
 TParamCollection::TRecycleBin::TRecycleBin(TParamCollection& table) : Table_(table) {
   uint32_t found = 0;
   Items_ = table.ExtractWhereLinked([&](const THashCollectionItem& item) {
-    if (!IsOrdinary(item)) return false;
-    const uint8_t kind = RecycleKind(*static_cast<const TParamCollectionItem&>(item).Value);
-    if (kind != 0) Kinds_[kind].Found.push_back(found);
+    // A record of the same type may take over a plain int, float, flag or
+    // string value whole; any other is only unlinked. (IsOrdinary, with the
+    // value asked once for a plain one.)
+    const auto& v = static_cast<const TParamCollectionItem&>(item);
+    if (v.Persistent) return false;
+    const uint8_t kind = v.Value->OwnTag();
+    if (kind == kTagVar && v.IsSystem()) return false;
+    if (kind != kTagVar) Kinds_[kind].Found.push_back(found);
     ++found;
     return true;
   });
@@ -215,35 +201,8 @@ TParamCollection::TRecycleBin::TRecycleBin(TParamCollection& table) : Table_(tab
 // The bin's order for a type is the reverse of the order its variables
 // were found in, unless the first record names the first found and not the
 // last.
-std::unique_ptr<TParamCollectionItem> TParamCollection::TRecycleBin::Take(uint8_t kind, std::string_view name) {
-  TOfKind& k = Kinds_[kind];
-  const size_t n = k.Found.size();
-  if (k.Taken >= n) return nullptr;
-  if (k.Taken == 0 && n > 1 && Found(k.Found.front())->Name() == name && Found(k.Found.back())->Name() != name) {
-    k.InIndexOrder = true;
-  }
-  const uint32_t found = k.InIndexOrder ? k.Found[k.Taken] : k.Found[n - 1 - k.Taken];
-  ++k.Taken;
-  Prefetch(k);
-  return std::unique_ptr<TParamCollectionItem>(
-      static_cast<TParamCollectionItem*>(Items_[Items_.size() - 1 - found].release()));
-}
-
-// The variables lie apart in memory and the records mostly take them in
-// order: the ones a few records on are asked for early, and the values of
-// nearer ones.
-void TParamCollection::TRecycleBin::Prefetch(const TOfKind& k) const {
-  const size_t n = k.Found.size();
-  if (k.Taken + 12 >= n) return;
-  const uint32_t far = k.InIndexOrder ? k.Found[k.Taken + 12] : k.Found[n - 13 - k.Taken];
-  const uint32_t near = k.InIndexOrder ? k.Found[k.Taken + 6] : k.Found[n - 7 - k.Taken];
-  if (const THashCollectionItem* item = Found(far)) {
-    const char* bytes = reinterpret_cast<const char*>(item);
-    for (size_t line = 0; line < sizeof(TParamCollectionItem); line += 64) __builtin_prefetch(bytes + line);
-  }
-  if (const THashCollectionItem* item = Found(near)) {
-    __builtin_prefetch(static_cast<const TParamCollectionItem&>(*item).Value.get());
-  }
+void TParamCollection::TRecycleBin::ChooseOrder(TOfKind& k, std::string_view name) {
+  k.InIndexOrder = k.Found.size() > 1 && Found(k.Found.front())->Name() == name && Found(k.Found.back())->Name() != name;
 }
 
 void TParamCollection::TRecycleBin::Unlink(TParamCollectionItem& v) {
@@ -252,8 +211,9 @@ void TParamCollection::TRecycleBin::Unlink(TParamCollectionItem& v) {
 }
 
 void TParamCollection::TRecycleBin::UnlinkAll() {
-  for (std::unique_ptr<THashCollectionItem>& item : Items_) {
-    if (item != nullptr) Unlink(static_cast<TParamCollectionItem&>(*item));
+  // Last index first, as deleting them one by one would.
+  for (size_t i = Items_.size(); i-- > 0;) {
+    if (Items_[i] != nullptr) Unlink(static_cast<TParamCollectionItem&>(*Items_[i]));
   }
 }
 

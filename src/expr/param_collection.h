@@ -33,8 +33,8 @@ class TParamCollectionItem : public THashCollectionItem {
   std::unique_ptr<TCustomParam> Value;  // never null
   uint8_t Reserved = 0;                 // kept and saved, otherwise unused
   uint8_t Persistent = 0;               // 1: saved in the status block
-  int32_t OwnerLevel = -1;              // call level that owns it, -1 none
   uint8_t IsLocal = 0;
+  int32_t OwnerLevel = -1;              // call level that owns it, -1 none
 
  private:
   friend class TParamVar;
@@ -147,10 +147,10 @@ class TParamCollection : public THashCollection {
  private:
   static constexpr size_t kMaxSpares = 64;
   std::vector<std::unique_ptr<TParamCollectionItem>> Spares_;
-  // The ordinary variables a game load took out, last index first: each
-  // serves a record of its value type (int, float, flag, string), in this
-  // order, or in its reverse when the first record of a type names the
-  // last variable of that type and not the first. Each stays in its name's
+  // The ordinary variables a game load took out: each serves a record of
+  // its value type (int, float, flag, string), from the last index down, or
+  // from the first up when the first record of a type names the first
+  // variable of that type and not the last. Each stays in its name's
   // slot until it serves a record (under the same name it goes back in one
   // step), a reference record is about to look names up, or the load ends.
   class TRecycleBin {
@@ -161,8 +161,17 @@ class TParamCollection : public THashCollection {
     TRecycleBin(const TRecycleBin&) = delete;
     TRecycleBin& operator=(const TRecycleBin&) = delete;
     // The next variable for a record of this type and name; nullptr when
-    // none is left.
-    std::unique_ptr<TParamCollectionItem> Take(uint8_t kind, std::string_view name);
+    // none is left. Inline: a load calls it for nearly every record.
+    std::unique_ptr<TParamCollectionItem> Take(uint8_t kind, std::string_view name) {
+      TOfKind& k = Kinds_[kind];
+      const size_t n = k.Found.size();
+      if (k.Taken >= n) return nullptr;
+      if (k.Taken == 0) [[unlikely]] ChooseOrder(k, name);
+      const uint32_t found = k.InIndexOrder ? k.Found[k.Taken] : k.Found[n - 1 - k.Taken];
+      ++k.Taken;
+      Prefetch(k);
+      return std::unique_ptr<TParamCollectionItem>(static_cast<TParamCollectionItem*>(Items_[found].release()));
+    }
     // Unlinks the variable and unbinds what referred to it, as taking it
     // out of the table does.
     void Unlink(TParamCollectionItem& v);
@@ -183,11 +192,27 @@ class TParamCollection : public THashCollection {
       bool InIndexOrder = false;  // taken first found first
     };
     // The variable found `found`-th.
-    THashCollectionItem* Found(uint32_t found) const { return Items_[Items_.size() - 1 - found].get(); }
-    // Asks early for the variables this type takes a few records on.
-    void Prefetch(const TOfKind& k) const;
+    THashCollectionItem* Found(uint32_t found) const { return Items_[found].get(); }
+    // Sets the order of a type at its first record.
+    void ChooseOrder(TOfKind& k, std::string_view name);
+    // The variables lie apart in memory and the records mostly take them in
+    // order: asks early for the ones this type takes a few records on, and
+    // for the values of nearer ones.
+    void Prefetch(const TOfKind& k) const {
+      const size_t n = k.Found.size();
+      if (k.Taken + 12 >= n) return;
+      const uint32_t far = k.InIndexOrder ? k.Found[k.Taken + 12] : k.Found[n - 13 - k.Taken];
+      const uint32_t near = k.InIndexOrder ? k.Found[k.Taken + 6] : k.Found[n - 7 - k.Taken];
+      if (const THashCollectionItem* item = Found(far)) {
+        const char* bytes = reinterpret_cast<const char*>(item);
+        for (size_t line = 0; line < sizeof(TParamCollectionItem); line += 64) __builtin_prefetch(bytes + line);
+      }
+      if (const THashCollectionItem* item = Found(near)) {
+        __builtin_prefetch(static_cast<const TParamCollectionItem&>(*item).Value.get());
+      }
+    }
     TParamCollection& Table_;
-    std::vector<std::unique_ptr<THashCollectionItem>> Items_;  // last index first
+    std::vector<std::unique_ptr<THashCollectionItem>> Items_;  // in index order
     std::array<TOfKind, kTagStr + 1> Kinds_;
   };
   void WriteRecords(TStream& s, std::vector<const TParamCollectionItem*> list) const;

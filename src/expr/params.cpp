@@ -312,17 +312,36 @@ void TTypedParam<D, T, Tag>::SaveToStream(TStream& s) const {
 }
 
 template <typename D, typename T, uint8_t Tag>
+size_t TTypedParam<D, T, Tag>::LoadScalarInPlace(std::span<const uint8_t> bytes) {
+  constexpr size_t kHead = 8;  // the dimension count 0, the element count 1
+  if (Items_.size() != 1 || bytes.size() < kHead + MinElementBytes<T>()) return 0;
+  const uint8_t* p = bytes.data();
+  if (LoadLE32(p) != 0 || LoadLE32(p + 4) != 1) return 0;
+  p += kHead;
+  size_t used = kHead + MinElementBytes<T>();
+  if constexpr (std::is_same_v<T, int32_t>) {
+    Items_[0] = static_cast<int32_t>(LoadLE32(p));
+  } else if constexpr (std::is_same_v<T, Extended>) {
+    Items_[0] = DecodeExtended(p);
+  } else if constexpr (std::is_same_v<T, uint8_t>) {
+    Items_[0] = *p != 0 ? 1 : 0;
+  } else {
+    // A length <= 0 is the empty string.
+    const int32_t len = static_cast<int32_t>(LoadLE32(p));
+    const size_t n = len > 0 ? static_cast<size_t>(len) : 0;
+    if (n > bytes.size() - used) return 0;
+    AssignString(Items_[0], {reinterpret_cast<const char*>(p + 4), n});
+    used += n;
+  }
+  Dims_.clear();
+  return used;
+}
+
+template <typename D, typename T, uint8_t Tag>
 void TTypedParam<D, T, Tag>::LoadFromStream(TStream& s, const TParamCollection*) {
-  // A scalar over a scalar, its two counts read at once where they lie.
-  if (Items_.size() == 1 && s.Remaining() >= 8 + MinElementBytes<T>()) {
-    if (const uint8_t* head = s.ReadInPlace(8)) {
-      if (LoadLE32(head) == 0 && LoadLE32(head + 4) == 1) {
-        Dims_.clear();
-        ReadElement(s, Items_[0]);
-        return;
-      }
-      s.SetPosition(s.Position() - 8);
-    }
+  if (const size_t used = LoadScalarInPlace(s.RestInPlace())) {
+    s.SkipInPlace(used);
+    return;
   }
   LoadDims(s);
   const int32_t n = ReadInt32(s);

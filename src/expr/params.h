@@ -93,6 +93,10 @@ class TCustomParam {
   virtual const TParamVar* AsVarRef() const { return nullptr; }
   // System variable id 0..49, or -1 for every other value.
   virtual int SystemId() const { return -1; }
+  // The type tag of this value's own class when it is one of the four
+  // element classes, whatever a reference or a system variable reads as;
+  // kTagVar for every other class.
+  virtual uint8_t OwnTag() const { return kTagVar; }
   // A detached deep copy of the same class.
   virtual std::unique_ptr<TCustomParam> Clone() const;
 
@@ -118,6 +122,7 @@ class TTypedParam : public TCustomParam {
   int32_t Count() const override { return static_cast<int32_t>(Items_.size()); }
   void SetCount(int32_t n) override;
   uint8_t ValueType() const override { return Tag; }
+  uint8_t OwnTag() const override { return Tag; }
   bool AsFlag() const override;
   Extended AsFloat() const override;
   int32_t AsInteger() const override;
@@ -138,6 +143,11 @@ class TTypedParam : public TCustomParam {
   void CopyFrom(const TCustomParam& other) override;
   void SaveToStream(TStream& s) const override;
   void LoadFromStream(TStream& s, const TParamCollection* vars) override;
+  // The common case of LoadFromStream read from bytes where they lie: a
+  // scalar (no dimensions, one element) over a scalar. Returns how many of
+  // `bytes` it took; 0, the value unchanged, for anything else or when the
+  // bytes end first.
+  size_t LoadScalarInPlace(std::span<const uint8_t> bytes);
   void MakeScalar() override;
   std::unique_ptr<TCustomParam> Clone() const override;
 

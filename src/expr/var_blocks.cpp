@@ -1,5 +1,6 @@
 // The variable blocks of game saves and of the status save.
 #include <algorithm>
+#include <span>
 #include <unordered_set>
 
 #include "common/cp932.h"
@@ -38,16 +39,41 @@ int32_t ReadCount(TStream& s, const char* block) {
   return n;
 }
 
+// The trailing fields: persistent, reserved, owner level, local.
+constexpr size_t kFieldBytes = 7;
+
+// A scalar of a plain value's own type read where its bytes lie, as its
+// LoadFromStream would, leaving room for the fields; how many bytes it
+// took, 0 when it took none.
+size_t LoadScalarInPlace(TCustomParam& value, std::span<const uint8_t> rest) {
+  if (rest.size() <= kFieldBytes) return 0;
+  rest = rest.first(rest.size() - kFieldBytes);
+  switch (value.OwnTag()) {
+    case kTagInt: return static_cast<TParamInt&>(value).LoadScalarInPlace(rest);
+    case kTagStr: return static_cast<TParamStr&>(value).LoadScalarInPlace(rest);
+    case kTagFlag: return static_cast<TParamFlag&>(value).LoadScalarInPlace(rest);
+    case kTagFloat: return static_cast<TParamFloat&>(value).LoadScalarInPlace(rest);
+    default: return 0;
+  }
+}
+
 // The value and the fields that follow a record's name.
 void ReadRecordValue(TStream& s, TParamCollectionItem& v, const TParamCollection* vars) {
-  v.Value->LoadFromStream(s, vars);
   // Read where they lie when they can be: a copy read back across its two
   // halves would stall.
-  uint8_t copy[7];
-  const uint8_t* fields = s.ReadInPlace(sizeof copy);
-  if (fields == nullptr) {
-    s.ReadBuffer(copy, sizeof copy);
-    fields = copy;
+  const std::span<const uint8_t> rest = s.RestInPlace();
+  uint8_t copy[kFieldBytes];
+  const uint8_t* fields;
+  if (const size_t used = LoadScalarInPlace(*v.Value, rest)) {
+    fields = rest.data() + used;
+    s.SkipInPlace(used + kFieldBytes);
+  } else {
+    v.Value->LoadFromStream(s, vars);
+    fields = s.ReadInPlace(kFieldBytes);
+    if (fields == nullptr) {
+      s.ReadBuffer(copy, kFieldBytes);
+      fields = copy;
+    }
   }
   v.Persistent = fields[0];
   v.Reserved = fields[1];

@@ -171,15 +171,7 @@ std::string ReadString(TStream& s) {
 
 void ReadString(TStream& s, std::string& out) {
   const std::string_view v = ReadStringView(s, out);
-  if (v.data() == out.data()) return;
-  // A string read over one of its length (a value loaded again) is copied
-  // in place; otherwise append, which skips assign's overlap test.
-  if (v.size() == out.size()) {
-    if (!v.empty()) std::memcpy(out.data(), v.data(), v.size());
-    return;
-  }
-  out.clear();
-  out.append(v);
+  if (v.data() != out.data()) AssignString(out, v);
 }
 
 std::string_view ReadStringViewSlow(TStream& s, std::string& scratch) {

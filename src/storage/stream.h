@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,10 @@ class TStream {
   // The next `count` (> 0) bytes where they lie, the position moved past
   // them; nullptr, the position unchanged, when fewer remain.
   inline const uint8_t* ReadInPlace(int64_t count);
+  // The bytes after the position where they lie; empty for any other
+  // stream. SkipInPlace moves the position on over `count` of them.
+  inline std::span<const uint8_t> RestInPlace();
+  inline void SkipInPlace(size_t count);
   // Room for `count` (> 0) bytes appended at the end, the position moved
   // past them; nullptr unless the position is at the end.
   inline uint8_t* AppendInPlace(int64_t count);
@@ -103,6 +108,14 @@ const uint8_t* TStream::ReadInPlace(int64_t count) {
   m->Pos_ += count;
   return p;
 }
+
+std::span<const uint8_t> TStream::RestInPlace() {
+  TMemoryStream* m = AsMemory();
+  if (m == nullptr || m->Pos_ >= m->Size()) return {};
+  return {m->Data_.data() + m->Pos_, m->Data_.size() - static_cast<size_t>(m->Pos_)};
+}
+
+void TStream::SkipInPlace(size_t count) { AsMemory()->Pos_ += static_cast<int64_t>(count); }
 
 uint8_t* TStream::AppendInPlace(int64_t count) {
   TMemoryStream* m = AsMemory();
@@ -212,6 +225,17 @@ Extended ReadExtended(TStream& s);
 // int32 length, then the bytes; a length <= 0 is the empty string. A length
 // past the end of the stream is an EStreamError, never an allocation.
 std::string ReadString(TStream& s);
+// Sets `out` to `v`, which lies elsewhere: a string read over one of its
+// length (a value loaded again) is copied in place; otherwise appended,
+// which skips assign's overlap test.
+inline void AssignString(std::string& out, std::string_view v) {
+  if (v.size() == out.size()) {
+    if (!v.empty()) std::memcpy(out.data(), v.data(), v.size());
+    return;
+  }
+  out.clear();
+  out.append(v);
+}
 // The same into `out`, whose storage serves again.
 void ReadString(TStream& s, std::string& out);
 // The same as a view: of the stream's own bytes when it is a memory stream

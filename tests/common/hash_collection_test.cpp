@@ -125,15 +125,15 @@ TEST(HashCollection, ItemsLeftLinkedEndAsItemsTakenOut) {
     const THashCollection::THoldSlots hold(linked);
     std::vector<std::unique_ptr<THashCollectionItem>> out = linked.ExtractWhereLinked(pick);
     ASSERT_EQ(out.size(), 5u);
-    EXPECT_EQ(out[0]->Name(), "a");  // last index first
-    EXPECT_EQ(linked.Find("keep"), out[1].get());  // found by name until unlinked
-    linked.AddBack(std::move(out[0]));
-    linked.AddBack(std::move(out[3]));
+    EXPECT_EQ(out[1]->Name(), "A");  // index order
+    EXPECT_EQ(linked.Find("keep"), out[3].get());  // found by name until unlinked
+    linked.AddBack(std::move(out[4]));
+    linked.AddBack(std::move(out[1]));
     linked.AddBack(std::move(out[2]));
-    linked.UnlinkExtracted(out[1].get());
-    out[1]->SetName("renamed");
-    linked.Add(std::move(out[1]), "renamed");
-    linked.UnlinkExtracted(out[4].get());
+    linked.UnlinkExtracted(out[3].get());
+    out[3]->SetName("renamed");
+    linked.Add(std::move(out[3]), "renamed");
+    linked.UnlinkExtracted(out[0].get());
     EXPECT_EQ(linked.Find("keep"), nullptr);
   }
   EXPECT_EQ(Layout(linked), Layout(taken));

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "common/error.h"
 #include "expr/param_collection.h"
 #include "expr/value_text.h"
 #include "expr_test_util.h"
+#include "common/ext80.h"
 #include "storage/stream.h"
+#include "virtual_only_stream.h"
 
 namespace opal {
 namespace {
@@ -323,6 +327,60 @@ TEST_F(VarBlocksTest, ALoadEndsAsDeletingTheVariablesAndReadingTheRecordsAfresh)
       EXPECT_EQ(Structure(reused), Structure(fresh)) << "run of " << run.size() << ", block " << block;
     }
     EXPECT_EQ(outside.Target(), nullptr);
+  }
+}
+
+// A record over a scalar of its own type is read where its bytes lie in a
+// memory stream, and field by field from any other stream: both end alike,
+// in the values, the position and the error.
+TEST_F(VarBlocksTest, InPlaceAndFieldByFieldReadsAgree) {
+  const std::array<uint8_t, 10> half = EncodeExtended(1.5L);
+  auto scalar = [](uint8_t tag, const char* name) -> TBytes {
+    TBytes b;
+    b.I32(1).U8(tag).Str(name).I32(0).I32(1);
+    return b;
+  };
+  auto fields = [](TBytes b) { return b.U8(1).U8(2).I32(3).U8(1).I32(50).Str("").Str("").I32(-1).Str("").Data; };
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
+      {"int", fields(scalar(kTagInt, "i").I32(-5))},
+      {"same length", fields(scalar(kTagStr, "s").Str("xyz"))},
+      {"longer", fields(scalar(kTagStr, "s").Str("a longer string than before"))},
+      {"shorter", fields(scalar(kTagStr, "s").Str("a"))},
+      {"empty", fields(scalar(kTagStr, "s").Str(""))},
+      {"negative length", fields(scalar(kTagStr, "s").I32(-3))},
+      {"flag 2", fields(scalar(kTagFlag, "f").U8(2))},
+      {"float", fields(scalar(kTagFloat, "x").Raw(std::string_view(reinterpret_cast<const char*>(half.data()), half.size())))},
+      {"over a one-element array", fields(scalar(kTagInt, "a").I32(4))},
+      {"array", fields(TBytes().I32(1).U8(kTagInt).Str("i").I32(1).I32(2).I32(2).I32(7).I32(8))},
+      {"string past the end", scalar(kTagStr, "s").I32(40).Raw("abc").Data},
+      {"fields cut", scalar(kTagInt, "i").I32(1).U8(0).U8(0).I32(-1).Data},
+      {"element cut", scalar(kTagInt, "i").U8(1).Data},
+  };
+  for (const auto& [what, bytes] : cases) {
+    std::string ends[2];
+    for (int general = 0; general < 2; ++general) {
+      TParamCollection t;
+      t.CreateSystemVars();
+      t.Declare("i", kTagInt, kScopeGlobal)->Value->SetAsInteger(9);
+      t.Declare("s", kTagStr, kScopeGlobal)->Value->SetAsString("abc");
+      t.Declare("f", kTagFlag, kScopeGlobal);
+      t.Declare("x", kTagFloat, kScopeGlobal);
+      const int32_t one[] = {1};
+      t.Declare("a", kTagInt, kScopeGlobal)->Value->SetDims(one);
+      TMemoryStream direct(bytes);
+      testing::TVirtualOnly other;
+      other.M.Bytes() = bytes;
+      TStream& s = general ? static_cast<TStream&>(other) : direct;
+      try {
+        t.LoadGameVars(s, 138);
+        ends[general] = DescribeVariables(t);
+        if (const TParamCollectionItem* f = t.FindVar("f")) ends[general] += "f as int " + std::to_string(f->AsInteger());
+      } catch (const EOpalError& e) {
+        ends[general] = std::string("error: ") + e.what();
+      }
+      ends[general] += " at " + std::to_string(s.Position());
+    }
+    EXPECT_EQ(ends[0], ends[1]) << what;
   }
 }
 

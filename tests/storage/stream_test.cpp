@@ -4,6 +4,7 @@
 
 #include "common/error.h"
 #include "storage/sk_random.h"
+#include "virtual_only_stream.h"
 
 namespace opal {
 namespace {
@@ -38,15 +39,7 @@ TEST(StreamPrimitives, StringLengthsFromDataAreChecked) {
   EXPECT_THROW(ReadString(huge), EStreamError);
 }
 
-// A stream that only has the virtual operations: the primitives take their
-// general path on it and their in-place path on a memory stream.
-class TVirtualOnly : public TStream {
- public:
-  int64_t Read(void* b, int64_t n) override { return M.Read(b, n); }
-  int64_t Write(const void* b, int64_t n) override { return M.Write(b, n); }
-  int64_t Seek(int64_t o, SeekOrigin from) override { return M.Seek(o, from); }
-  TMemoryStream M;
-};
+using testing::TVirtualOnly;
 
 TEST(StreamPrimitives, InPlaceAndVirtualPathsAgree) {
   TMemoryStream direct;
