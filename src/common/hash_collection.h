@@ -111,11 +111,10 @@ class THashCollection {
     return taken;
   }
   // The same (`pick` sees each item once, in index order), except that the
-  // items come back in index order, and stay in their name slots, where
-  // lookups by name still find them,
-  // until UnlinkExtracted or AddBack ends that:
-  // a load that gives most of them back under the same names puts each
-  // back in one step. They leave the bucket chains at once. The caller
+  // items come back in index order and stay in their name slots, where
+  // lookups by name still find them, until UnlinkExtracted or AddBack ends
+  // that: a load that gives most of them back under the same names puts
+  // each back in one step. They leave the bucket chains at once. The caller
   // unlinks every one it does not add back before anything looks names up,
   // and before it frees them. Whatever the order of those steps and of adds
   // in between, the collection ends as ExtractWhere and the same adds would

@@ -185,7 +185,7 @@ class TParamCollection : public THashCollection {
 
    private:
     // The variables of one type, by the order they were found in (index
-    // order, the reverse of the bin's).
+    // order, as the bin's).
     struct TOfKind {
       std::vector<uint32_t> Found;
       size_t Taken = 0;

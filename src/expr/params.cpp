@@ -339,7 +339,7 @@ size_t TTypedParam<D, T, Tag>::LoadScalarInPlace(std::span<const uint8_t> bytes)
 
 template <typename D, typename T, uint8_t Tag>
 void TTypedParam<D, T, Tag>::LoadFromStream(TStream& s, const TParamCollection*) {
-  if (const size_t used = LoadScalarInPlace(s.RestInPlace())) {
+  if (const size_t used = TTypedParam::LoadScalarInPlace(s.RestInPlace())) {
     s.SkipInPlace(used);
     return;
   }

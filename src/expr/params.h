@@ -97,6 +97,11 @@ class TCustomParam {
   // element classes, whatever a reference or a system variable reads as;
   // kTagVar for every other class.
   virtual uint8_t OwnTag() const { return kTagVar; }
+  // The common case of LoadFromStream read from bytes where they lie: a
+  // scalar (no dimensions, one element) over a scalar of an element class.
+  // Returns how many of `bytes` it took; 0, the value unchanged, for
+  // anything else or when the bytes end first.
+  virtual size_t LoadScalarInPlace(std::span<const uint8_t>) { return 0; }
   // A detached deep copy of the same class.
   virtual std::unique_ptr<TCustomParam> Clone() const;
 
@@ -143,11 +148,7 @@ class TTypedParam : public TCustomParam {
   void CopyFrom(const TCustomParam& other) override;
   void SaveToStream(TStream& s) const override;
   void LoadFromStream(TStream& s, const TParamCollection* vars) override;
-  // The common case of LoadFromStream read from bytes where they lie: a
-  // scalar (no dimensions, one element) over a scalar. Returns how many of
-  // `bytes` it took; 0, the value unchanged, for anything else or when the
-  // bytes end first.
-  size_t LoadScalarInPlace(std::span<const uint8_t> bytes);
+  size_t LoadScalarInPlace(std::span<const uint8_t> bytes) override;
   void MakeScalar() override;
   std::unique_ptr<TCustomParam> Clone() const override;
 

@@ -42,21 +42,6 @@ int32_t ReadCount(TStream& s, const char* block) {
 // The trailing fields: persistent, reserved, owner level, local.
 constexpr size_t kFieldBytes = 7;
 
-// A scalar of a plain value's own type read where its bytes lie, as its
-// LoadFromStream would, leaving room for the fields; how many bytes it
-// took, 0 when it took none.
-size_t LoadScalarInPlace(TCustomParam& value, std::span<const uint8_t> rest) {
-  if (rest.size() <= kFieldBytes) return 0;
-  rest = rest.first(rest.size() - kFieldBytes);
-  switch (value.OwnTag()) {
-    case kTagInt: return static_cast<TParamInt&>(value).LoadScalarInPlace(rest);
-    case kTagStr: return static_cast<TParamStr&>(value).LoadScalarInPlace(rest);
-    case kTagFlag: return static_cast<TParamFlag&>(value).LoadScalarInPlace(rest);
-    case kTagFloat: return static_cast<TParamFloat&>(value).LoadScalarInPlace(rest);
-    default: return 0;
-  }
-}
-
 // The value and the fields that follow a record's name.
 void ReadRecordValue(TStream& s, TParamCollectionItem& v, const TParamCollection* vars) {
   // Read where they lie when they can be: a copy read back across its two
@@ -64,7 +49,9 @@ void ReadRecordValue(TStream& s, TParamCollectionItem& v, const TParamCollection
   const std::span<const uint8_t> rest = s.RestInPlace();
   uint8_t copy[kFieldBytes];
   const uint8_t* fields;
-  if (const size_t used = LoadScalarInPlace(*v.Value, rest)) {
+  // A scalar over a scalar in one step, leaving room for the fields.
+  const size_t used = rest.size() > kFieldBytes ? v.Value->LoadScalarInPlace(rest.first(rest.size() - kFieldBytes)) : 0;
+  if (used != 0) {
     fields = rest.data() + used;
     s.SkipInPlace(used + kFieldBytes);
   } else {

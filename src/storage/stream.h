@@ -225,6 +225,8 @@ Extended ReadExtended(TStream& s);
 // int32 length, then the bytes; a length <= 0 is the empty string. A length
 // past the end of the stream is an EStreamError, never an allocation.
 std::string ReadString(TStream& s);
+// The same into `out`, whose storage serves again.
+void ReadString(TStream& s, std::string& out);
 // Sets `out` to `v`, which lies elsewhere: a string read over one of its
 // length (a value loaded again) is copied in place; otherwise appended,
 // which skips assign's overlap test.
@@ -236,8 +238,6 @@ inline void AssignString(std::string& out, std::string_view v) {
   out.clear();
   out.append(v);
 }
-// The same into `out`, whose storage serves again.
-void ReadString(TStream& s, std::string& out);
 // The same as a view: of the stream's own bytes when it is a memory stream
 // (valid until the stream changes), else of `scratch`, which holds them.
 std::string_view ReadStringViewSlow(TStream& s, std::string& scratch);
